@@ -1,0 +1,245 @@
+#include "collection.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime_error.h"
+
+namespace {
+
+using platform::Collection;
+using platform::RuntimeError;
+
+struct Thing {
+  std::string name;
+};
+
+class CollectionTest : public testing::Test {
+ protected:
+  // Adds an element named after its key and keeps a weak view of it.
+  std::shared_ptr<Thing> AddNamed(const std::string& key) {
+    auto thing = std::make_shared<Thing>(Thing{key});
+    things_.Add(thing, key);
+    return thing;
+  }
+
+  [[nodiscard]] std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& thing : things_) {
+      names.push_back(thing->name);
+    }
+    return names;
+  }
+
+  Collection<Thing> things_;
+};
+
+TEST_F(CollectionTest, NewCollectionIsEmpty) {
+  EXPECT_EQ(things_.Count(), 0);
+  EXPECT_TRUE(Names().empty());
+  EXPECT_EQ(things_.NewEnum().Next(), nullptr);
+}
+
+TEST_F(CollectionTest, KeepsTheOrderOfAddingAndHandsOutTheStoredObjects) {
+  const auto b = AddNamed("b");
+  const auto a = AddNamed("a");
+  const auto c = AddNamed("c");
+  EXPECT_EQ(things_.Count(), 3);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b", "a", "c"}));
+  EXPECT_EQ(things_.Item("a"), a);
+  EXPECT_EQ(things_.Item("b"), b);
+  EXPECT_EQ(things_.Item("c"), c);
+}
+
+TEST_F(CollectionTest, ComparesKeysExactly) {
+  const std::vector<std::string> keys = {" 1",  "1",   " 01", "1 ",  "",
+                                         "A",   "a",   "\u00e9", "e\u0301",
+                                         std::string("x\0y", 3), std::string("x\0z", 3)};
+  for (const auto& key : keys) {
+    AddNamed(key);
+  }
+  EXPECT_EQ(things_.Count(), static_cast<int>(keys.size()));
+  for (const auto& key : keys) {
+    EXPECT_EQ(things_.Item(key)->name, key);
+  }
+  EXPECT_THROW((void)things_.Item("x"), RuntimeError);
+}
+
+TEST_F(CollectionTest, KeyInUseRaisesNamesTheKeyAndChangesNothing) {
+  const auto first = AddNamed(" 1");
+  AddNamed(" 2");
+  try {
+    things_.Add(std::make_shared<Thing>(Thing{"intruder"}), " 1");
+    FAIL() << "no error for a key in use";
+  } catch (const RuntimeError& error) {
+    EXPECT_NE(std::string(error.what()).find("\" 1\""), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(things_.Count(), 2);
+  EXPECT_EQ(things_.Item(" 1"), first);
+  EXPECT_EQ(Names(), (std::vector<std::string>{" 1", " 2"}));
+}
+
+TEST_F(CollectionTest, AbsentKeyRaisesForItemAndRemoveAndChangesNothing) {
+  AddNamed(" 1");
+  for (const std::string key : {"1", " 2", ""}) {
+    EXPECT_THROW((void)things_.Item(key), RuntimeError) << key;
+    EXPECT_THROW(things_.Remove(key), RuntimeError) << key;
+  }
+  EXPECT_EQ(things_.Count(), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{" 1"}));
+}
+
+TEST_F(CollectionTest, RejectsAnEmptyReference) {
+  EXPECT_THROW(things_.Add(nullptr, "k"), RuntimeError);
+  EXPECT_EQ(things_.Count(), 0);
+  EXPECT_THROW((void)things_.Item("k"), RuntimeError);
+}
+
+TEST_F(CollectionTest, RemoveKeepsTheOrderOfTheRestAndFreesTheKey) {
+  AddNamed("a");
+  AddNamed("b");
+  AddNamed("c");
+  things_.Remove("b");
+  EXPECT_EQ(things_.Count(), 2);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c"}));
+  EXPECT_THROW((void)things_.Item("b"), RuntimeError);
+  AddNamed("b");  // the key is free again and goes to the end
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c", "b"}));
+}
+
+TEST_F(CollectionTest, ReleasesElementsWithItselfUnlessHeld) {
+  std::weak_ptr<Thing> dropped;
+  std::shared_ptr<Thing> kept;
+  {
+    Collection<Thing> local;
+    auto a = std::make_shared<Thing>(Thing{"a"});
+    dropped = a;
+    local.Add(std::move(a), "a");
+    local.Add(std::make_shared<Thing>(Thing{"b"}), "b");
+    kept = local.Item("b");
+  }
+  EXPECT_TRUE(dropped.expired());
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->name, "b");
+}
+
+TEST_F(CollectionTest, RemovedElementLivesOnWhileHeld) {
+  const auto a = AddNamed("a");
+  const std::weak_ptr<Thing> watch = a;
+  things_.Remove("a");
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(a->name, "a");
+}
+
+TEST_F(CollectionTest, ManyAddsAndRemovesKeepOrderAndLookUps) {
+  constexpr int kCount = 20000;
+  for (int i = 0; i < kCount; ++i) {
+    AddNamed(std::to_string(i));
+  }
+  for (int i = 0; i < kCount; i += 2) {
+    things_.Remove(std::to_string(i));
+  }
+  ASSERT_EQ(things_.Count(), kCount / 2);
+  std::vector<std::string> expected;
+  for (int i = 1; i < kCount; i += 2) {
+    expected.push_back(std::to_string(i));
+    EXPECT_EQ(things_.Item(std::to_string(i))->name, std::to_string(i));
+    EXPECT_THROW((void)things_.Item(std::to_string(i - 1)), RuntimeError);
+  }
+  EXPECT_EQ(Names(), expected);
+}
+
+// Changing the collection during an enumeration: each case changes it at the
+// first step, then the enumeration runs to its end.
+struct ChangeCase {
+  const char* what;
+  void (*change)(Collection<Thing>&);
+  std::vector<std::string> yielded;
+};
+
+class ChangeDuringEnumerationTest : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangeDuringEnumerationTest, YieldsWhatIsPresentWhenReached) {
+  Collection<Thing> things;
+  for (const char* key : {"a", "b", "c", "d"}) {
+    things.Add(std::make_shared<Thing>(Thing{key}), key);
+  }
+  std::vector<std::string> yielded;
+  bool changed = false;
+  for (const auto& thing : things) {
+    if (!changed) {
+      changed = true;
+      GetParam().change(things);
+    }
+    yielded.push_back(thing->name);  // the current element stays alive
+  }
+  EXPECT_EQ(yielded, GetParam().yielded) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangeDuringEnumerationTest,
+    testing::Values(
+        ChangeCase{"remove the current", [](Collection<Thing>& c) { c.Remove("a"); },
+                   {"a", "b", "c", "d"}},
+        ChangeCase{"remove one ahead", [](Collection<Thing>& c) { c.Remove("c"); },
+                   {"a", "b", "d"}},
+        ChangeCase{"remove all", [](Collection<Thing>& c) {
+                     for (const char* key : {"a", "b", "c", "d"}) c.Remove(key);
+                   },
+                   {"a"}},
+        ChangeCase{"add one", [](Collection<Thing>& c) {
+                     c.Add(std::make_shared<Thing>(Thing{"e"}), "e");
+                   },
+                   {"a", "b", "c", "d", "e"}},
+        ChangeCase{"remove then add the same key", [](Collection<Thing>& c) {
+                     c.Remove("b");
+                     c.Add(std::make_shared<Thing>(Thing{"b2"}), "b");
+                   },
+                   {"a", "c", "d", "b2"}}),
+    [](const testing::TestParamInfo<ChangeCase>& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) {
+        if (ch == ' ') ch = '_';
+      }
+      return name;
+    });
+
+TEST(CollectionEnumerationTest, SurvivesCompactionInTheMiddle) {
+  Collection<Thing> things;
+  constexpr int kCount = 1000;
+  for (int i = 0; i < kCount; ++i) {
+    things.Add(std::make_shared<Thing>(Thing{std::to_string(i)}), std::to_string(i));
+  }
+  auto enumerator = things.NewEnum();
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(enumerator.Next()->name, std::to_string(i));
+  }
+  // Removing most elements compacts the store; the enumerator finds its place.
+  for (int i = 0; i < kCount; ++i) {
+    if (i % 100 != 0) {
+      things.Remove(std::to_string(i));
+    }
+  }
+  std::vector<std::string> rest;
+  while (auto thing = enumerator.Next()) {
+    rest.push_back(thing->name);
+  }
+  EXPECT_EQ(rest, (std::vector<std::string>{"100", "200", "300", "400", "500", "600", "700",
+                                            "800", "900"}));
+}
+
+TEST(CollectionEnumerationTest, ExhaustedEnumeratorYieldsLaterAdditions) {
+  Collection<Thing> things;
+  things.Add(std::make_shared<Thing>(Thing{"a"}), "a");
+  auto enumerator = things.NewEnum();
+  ASSERT_EQ(enumerator.Next()->name, "a");
+  EXPECT_EQ(enumerator.Next(), nullptr);
+  things.Add(std::make_shared<Thing>(Thing{"b"}), "b");
+  ASSERT_NE(enumerator.Next(), nullptr);
+  EXPECT_EQ(enumerator.Next(), nullptr);
+}
+
+}  // namespace
