@@ -1,0 +1,9 @@
+#include "startup.h"
+
+#include <QCoreApplication>
+
+namespace platform {
+
+void EndProgram() noexcept { QCoreApplication::exit(0); }
+
+}  // namespace platform
