@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Drives the built program in a real X server as a user would: types a pet
+# with real key events, adds it with Enter, shows it with Alt+D, closes the
+# box, and leaves with Esc, which must end the program with status 0.
+#   petshop_e2e.sh PROGRAM [SCREENSHOT_DIR]
+set -euo pipefail
+program=$1
+shots=${2:-}
+
+command -v Xvfb >/dev/null || { echo "Xvfb is missing (package xvfb)"; exit 1; }
+command -v xdotool >/dev/null || { echo "xdotool is missing (package xdotool)"; exit 1; }
+
+work=$(mktemp -d)
+cleanup() {
+  [[ -n ${app:-} ]] && kill "$app" 2>/dev/null || true
+  [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Let the server pick a free display and tell us its number.
+exec {displayfd}>"$work/display"
+Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+unset QT_QPA_PLATFORM
+
+"$program" >"$work/app.log" 2>&1 &
+app=$!
+
+fail() { echo "e2e: $*"; cat "$work/app.log"; exit 1; }
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pet Shop$' | head -n1) ||
+  fail "the window \"Pet Shop\" did not appear"
+xdotool windowfocus --sync "$window"
+sleep 0.2
+[[ -n $shots ]] && import -window "$window" "$shots/petshop-window.png"
+
+xdotool type --delay 15 'Rex'
+xdotool key Tab
+xdotool type --delay 15 'Dog'
+xdotool key Tab
+xdotool type --delay 15 'Beagle'
+xdotool key Tab
+xdotool type --delay 15 'Brown'
+xdotool key Return
+sleep 0.2
+xdotool key alt+d
+box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pet Information$' | head -n1) ||
+  fail "no \"Pet Information\" box after Alt+D"
+sleep 0.3
+if [[ -n $shots ]]; then
+  import -window root -crop 600x400+200+180 "$shots/petshop-message.png"
+fi
+xdotool windowfocus --sync "$box"
+xdotool key Return
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name '^Pet Information$' >/dev/null 2>&1 || break
+  sleep 0.05
+done
+xdotool search --onlyvisible --name '^Pet Information$' >/dev/null 2>&1 &&
+  fail "the box did not close on Enter"
+
+# One pet was added: a second Display shows exactly one box again.
+xdotool windowfocus --sync "$window"
+xdotool key alt+d
+box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pet Information$' | head -n1) ||
+  fail "no box on the second Display"
+xdotool windowfocus --sync "$box"
+xdotool key Escape
+sleep 0.3
+xdotool search --onlyvisible --name '^Pet Information$' >/dev/null 2>&1 &&
+  fail "a second box appeared for one pet"
+
+xdotool windowfocus --sync "$window"
+xdotool key Escape
+status=0
+timeout 10 tail --pid="$app" -f /dev/null || fail "the program did not end on Esc"
+wait "$app" || status=$?
+app=
+[[ $status -eq 0 ]] || fail "exit status $status, not 0"
+echo "e2e: passed"

@@ -1,0 +1,453 @@
+#include "frmmain.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control_table.h"
+#include "cpets.h"
+#include "message_box_watcher.h"
+
+using CloseBy = MessageBoxWatcher::CloseBy;
+
+namespace {
+
+struct PetTexts {
+  QString name, type, breed, color;
+};
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(PetTexts)
+Q_DECLARE_METATYPE(CloseBy)
+
+class FrmMainTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<frmMain> window_;
+
+  template <class T = QWidget>
+  T* Control(const char* name) const {
+    auto* control = window_->findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr) qFatal("no control %s", name);
+    return control;
+  }
+  QWindow* Handle() const { return window_->windowHandle(); }
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+    QTest::keyClick(Handle(), key, modifiers);
+  }
+  // Types each character as a key press that carries its text, as an input
+  // method does for characters that have no key of their own.
+  void Type(const QString& text) const {
+    for (const char32_t code_point : text.toUcs4()) {
+      const QString character = QString::fromUcs4(&code_point, 1);
+      QTest::sendKeyEvent(QTest::Click, Handle(), Qt::Key_unknown, character, Qt::NoModifier);
+    }
+  }
+  void FillFields(const PetTexts& pet) const {
+    Control<QLineEdit>("txtPetName")->setFocus();
+    Type(pet.name);
+    Key(Qt::Key_Tab);
+    Type(pet.type);
+    Key(Qt::Key_Tab);
+    Type(pet.breed);
+    Key(Qt::Key_Tab);
+    Type(pet.color);
+  }
+  QStringList FieldTexts() const {
+    return {Control<QLineEdit>("txtPetName")->text(), Control<QLineEdit>("txtAnimalType")->text(),
+            Control<QLineEdit>("txtBreed")->text(), Control<QLineEdit>("txtColor")->text()};
+  }
+  QString Focused() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName() : QString();
+  }
+  std::vector<std::weak_ptr<CPet>> WatchPets() const {
+    std::vector<std::weak_ptr<CPet>> watched;
+    for (const auto& pet : *window_->Pets()) watched.push_back(pet);
+    return watched;
+  }
+  QList<PetTexts> StoredPets() const {
+    QList<PetTexts> pets;
+    for (const auto& pet : *window_->Pets()) {
+      pets.append({ToQString(pet->PetName()), ToQString(pet->AnimalType()),
+                   ToQString(pet->Breed()), ToQString(pet->Color())});
+    }
+    return pets;
+  }
+  // Runs `action` inside an event loop and says whether the program was
+  // ended: the end stops every running event loop with status 0.
+  bool EndsProgram(const std::function<void()>& action) const {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] { action(); });
+    QTimer::singleShot(300, &loop, [&] { loop.exit(42); });
+    return loop.exec() == 0;
+  }
+
+ private Q_SLOTS:
+  void init() {
+    window_ = std::make_unique<frmMain>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  }
+  void cleanup() {
+    window_.reset();
+    // A test that ended the program has left the request to end standing,
+    // which would end every later event loop at once; one pass of the main
+    // loop consumes it, as the real program's end does.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a window was left over");
+  }
+
+  void loadCreatesThePetsAndFocusStartsInPetName() {
+    QVERIFY(window_->Pets() != nullptr);
+    QCOMPARE(window_->Pets()->Count(), 0);
+    QCOMPARE(Focused(), QStringLiteral("txtPetName"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Pet Shop"));
+    QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
+  }
+
+  void tabCycle_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QString>("to");
+    const QStringList order = {"txtPetName", "txtAnimalType", "txtBreed", "txtColor",
+                               "cmdAdd",     "cmdDisplay",    "cmdClear", "cmdExit"};
+    for (qsizetype i = 0; i < order.size(); ++i) {
+      const QString& next = order[(i + 1) % order.size()];
+      QTest::addRow("Tab from %s", qPrintable(order[i])) << order[i] << false << next;
+      QTest::addRow("Shift+Tab from %s", qPrintable(next)) << next << true << order[i];
+    }
+  }
+  void tabCycle() {
+    QFETCH(QString, from);
+    QFETCH(bool, backwards);
+    QFETCH(QString, to);
+    Control(from.toLatin1().constData())->setFocus();
+    QCOMPARE(Focused(), from);
+    Key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(Focused(), to);
+  }
+
+  void labelAccessKeysMoveTheFocus_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("Alt+N from a button") << "cmdDisplay" << int(Qt::Key_N) << "txtPetName";
+    QTest::newRow("Alt+N from a text box") << "txtColor" << int(Qt::Key_N) << "txtPetName";
+    QTest::newRow("Alt+T") << "txtPetName" << int(Qt::Key_T) << "txtAnimalType";
+    QTest::newRow("Alt+B") << "cmdExit" << int(Qt::Key_B) << "txtBreed";
+    QTest::newRow("Alt+O") << "txtPetName" << int(Qt::Key_O) << "txtColor";
+  }
+  void labelAccessKeysMoveTheFocus() {
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    Control(from.toLatin1().constData())->setFocus();
+    Key(Qt::Key(key), Qt::AltModifier);
+    QCOMPARE(Focused(), to);
+  }
+
+  void buttonKeysClickTheirButton_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("clicked");
+    const auto alt = Qt::KeyboardModifiers(Qt::AltModifier);
+    const auto none = Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("Alt+A") << "txtBreed" << int(Qt::Key_A) << alt << "cmdAdd";
+    QTest::newRow("Alt+D") << "txtPetName" << int(Qt::Key_D) << alt << "cmdDisplay";
+    QTest::newRow("Alt+C, not the colour label") << "txtPetName" << int(Qt::Key_C) << alt << "cmdClear";
+    QTest::newRow("Alt+X") << "cmdAdd" << int(Qt::Key_X) << alt << "cmdExit";
+    for (const char* box : {"txtPetName", "txtAnimalType", "txtBreed", "txtColor"}) {
+      QTest::addRow("Enter in %s", box) << box << int(Qt::Key_Return) << none << "cmdAdd";
+    }
+    QTest::newRow("keypad Enter") << "txtBreed" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << "cmdAdd";
+    QTest::newRow("Enter on Display") << "cmdDisplay" << int(Qt::Key_Return) << none << "cmdDisplay";
+    QTest::newRow("Enter on Clear") << "cmdClear" << int(Qt::Key_Return) << none << "cmdClear";
+    QTest::newRow("Enter on Add") << "cmdAdd" << int(Qt::Key_Return) << none << "cmdAdd";
+    QTest::newRow("Space on Display") << "cmdDisplay" << int(Qt::Key_Space) << none << "cmdDisplay";
+    QTest::newRow("Space on Clear") << "cmdClear" << int(Qt::Key_Space) << none << "cmdClear";
+    QTest::newRow("Space on Exit") << "cmdExit" << int(Qt::Key_Space) << none << "cmdExit";
+    for (const char* from : {"txtPetName", "txtColor", "cmdAdd", "cmdDisplay", "cmdClear"}) {
+      QTest::addRow("Esc from %s", from) << from << int(Qt::Key_Escape) << none << "cmdExit";
+    }
+  }
+  void buttonKeysClickTheirButton() {
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, clicked);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    const QStringList buttons = {"cmdAdd", "cmdDisplay", "cmdClear", "cmdExit"};
+    for (const QString& name : buttons) {
+      spies.push_back(std::make_unique<QSignalSpy>(Control<QPushButton>(name.toLatin1().constData()),
+                                                   &QPushButton::clicked));
+    }
+    Control(from.toLatin1().constData())->setFocus();
+    const QStringList before = FieldTexts();
+    QTest::keyClick(Handle(), Qt::Key(key), modifiers);
+    const auto target = buttons.indexOf(clicked);
+    // An access key clicks with a short press animation.
+    QTRY_COMPARE(spies[static_cast<std::size_t>(target)]->count(), 1);
+    QTest::qWait(50);
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+      if (i != target) QCOMPARE(spies[static_cast<std::size_t>(i)]->count(), 0);
+    }
+    QCOMPARE(FieldTexts(), before);  // Enter and Esc are never characters
+  }
+
+  void spaceInATextBoxIsACharacter() {
+    Type(QStringLiteral("a b"));
+    QCOMPARE(Control<QLineEdit>("txtPetName")->text(), QStringLiteral("a b"));
+    QCOMPARE(window_->Pets()->Count(), 0);
+  }
+
+  void clickingALabelOrTheFrameKeepsTheFocus() {
+    Control("txtBreed")->setFocus();
+    QTest::mouseClick(Control("Label1"), Qt::LeftButton);
+    QCOMPARE(Focused(), QStringLiteral("txtBreed"));
+    QTest::mouseClick(Control("fraAddPet"), Qt::LeftButton, {}, QPoint(5, 100));
+    QCOMPARE(Focused(), QStringLiteral("txtBreed"));
+  }
+
+  void addStoresTheFieldsAsTypedThenClears_data() {
+    QTest::addColumn<PetTexts>("pet");
+    QTest::newRow("plain") << PetTexts{"Rex", "Dog", "Beagle", "Brown"};
+    QTest::newRow("empty") << PetTexts{};
+    QTest::newRow("spaces kept") << PetTexts{"  Rex ", " Dog", "Beagle  ", " "};
+    QTest::newRow("markup and Unicode")
+        << PetTexts{"<b>x</b>", "<img src=x>", QString::fromUtf8("Chat \u00e9\U0001F408"), "&amp;"};
+  }
+  void addStoresTheFieldsAsTypedThenClears() {
+    QFETCH(PetTexts, pet);
+    FillFields(pet);
+    Key(Qt::Key_Return);
+    QCOMPARE(window_->Pets()->Count(), 1);
+    const auto stored = StoredPets().front();
+    QCOMPARE(stored.name, pet.name);
+    QCOMPARE(stored.type, pet.type);
+    QCOMPARE(stored.breed, pet.breed);
+    QCOMPARE(stored.color, pet.color);
+    QCOMPARE(window_->Pets()->Item(" 1")->PetName(), pet.name.toStdString());
+    QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
+    QCOMPARE(Focused(), QStringLiteral("txtPetName"));
+  }
+
+  void clearEmptiesTheFieldsAndKeepsThePets() {
+    FillFields({"Rex", "Dog", "Beagle", "Brown"});
+    QTest::mouseClick(Control("cmdAdd"), Qt::LeftButton);
+    FillFields({"Tom", "Cat", "Tabby", "Grey"});
+    QTest::mouseClick(Control("cmdClear"), Qt::LeftButton);
+    QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
+    QCOMPARE(Focused(), QStringLiteral("txtPetName"));
+    QCOMPARE(window_->Pets()->Count(), 1);
+    MessageBoxWatcher boxes;
+    QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
+    QCOMPARE(boxes.Texts(), QStringList({"Pet Name: Rex\n\nAnimal Type: Dog\nBreed: Beagle\nColor: Brown"}));
+  }
+
+  void displayShowsEachPetInOrderHoweverTheBoxIsClosed_data() {
+    QTest::addColumn<CloseBy>("closeBy");
+    QTest::newRow("Enter") << CloseBy::Enter;
+    QTest::newRow("Esc") << CloseBy::Escape;
+    QTest::newRow("Space") << CloseBy::Space;
+    QTest::newRow("click OK") << CloseBy::ClickOk;
+    QTest::newRow("title bar") << CloseBy::TitleBar;
+  }
+  void displayShowsEachPetInOrderHoweverTheBoxIsClosed() {
+    QFETCH(CloseBy, closeBy);
+    const QList<PetTexts> pets = {{"Rex", "Dog", "Beagle", "Brown"},
+                                  {}, 
+                                  {" Tom ", "Cat", "", "  "},
+                                  {"Rex", "Dog", "Beagle", "Brown"},
+                                  {"<b>x</b>", "<img src=x>", "a&b", "C&olor"}};
+    for (const auto& pet : pets) {
+      FillFields(pet);
+      Key(Qt::Key_Return);
+    }
+    MessageBoxWatcher boxes(closeBy);
+    QSignalSpy exits(Control<QPushButton>("cmdExit"), &QPushButton::clicked);
+    QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
+    QCOMPARE(boxes.Texts(), QStringList({
+                                "Pet Name: Rex\n\nAnimal Type: Dog\nBreed: Beagle\nColor: Brown",
+                                "Pet Name: \n\nAnimal Type: \nBreed: \nColor: ",
+                                "Pet Name:  Tom \n\nAnimal Type: Cat\nBreed: \nColor:   ",
+                                "Pet Name: Rex\n\nAnimal Type: Dog\nBreed: Beagle\nColor: Brown",
+                                "Pet Name: <b>x</b>\n\nAnimal Type: <img src=x>\nBreed: a&b\nColor: C&olor",
+                            }));
+    for (const auto& box : boxes.Seen()) {
+      QCOMPARE(box.title, QStringLiteral("Pet Information"));
+      QCOMPARE(box.icon, QMessageBox::NoIcon);
+      QCOMPARE(box.buttons, 1);
+    }
+    QCOMPARE(exits.count(), 0);  // Esc in a box is the box's own
+    QCOMPARE(window_->Pets()->Count(), 5);
+    QVERIFY(window_->isVisible());
+  }
+
+  void messagesShowMarkupAsPlainText() {
+    FillFields({"<b>x</b>", "", "", ""});
+    Key(Qt::Key_Return);
+    MessageBoxWatcher boxes;
+    boxes.OnBox([](QMessageBox* box) {
+      QCOMPARE(box->textFormat(), Qt::PlainText);
+      auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      QVERIFY(label != nullptr);
+      QCOMPARE(label->textFormat(), Qt::PlainText);
+    });
+    QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
+    QCOMPARE(boxes.Seen().size(), 1);
+  }
+
+  void displayWithNoPetsShowsNothing() {
+    MessageBoxWatcher boxes;
+    QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
+    QTest::qWait(100);
+    QVERIFY(boxes.Seen().isEmpty());
+    QCOMPARE(window_->Pets()->Count(), 0);
+  }
+
+  void aLongNameIsStoredAndShownWholeInABoxThatFits() {
+    const QString name(100000, QLatin1Char('n'));
+    Control<QLineEdit>("txtPetName")->setFocus();
+    QTest::keyClicks(Control("txtPetName"), QString());  // focus only
+    Control<QLineEdit>("txtPetName")->insert(name);  // as a paste would
+    Key(Qt::Key_Return);
+    QCOMPARE(window_->Pets()->Item(" 1")->PetName().size(), std::size_t{100000});
+    MessageBoxWatcher boxes(CloseBy::ClickOk);
+    QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
+    QCOMPARE(boxes.Seen().size(), 1);
+    QCOMPARE(boxes.Seen().front().text, "Pet Name: " + name + "\n\nAnimal Type: \nBreed: \nColor: ");
+    QVERIFY(boxes.Seen().front().fitsOnScreen);
+  }
+
+  void exitUnloadsReleasesEveryPetAndEndsTheProgram() {
+    for (const char* name : {"a", "b", "c"}) {
+      FillFields({name, "", "", ""});
+      Key(Qt::Key_Return);
+    }
+    const auto watched = WatchPets();
+    QCOMPARE(watched.size(), std::size_t{3});
+    QVERIFY(EndsProgram([this] { Key(Qt::Key_Escape); }));
+    QVERIFY(window_->Pets() == nullptr);
+    for (const auto& pet : watched) QVERIFY(pet.expired());
+    QVERIFY(!window_->isVisible());
+  }
+
+  void titleBarCloseUnloadsWithoutExitClick() {
+    FillFields({"a", "", "", ""});
+    Key(Qt::Key_Return);
+    const auto watched = WatchPets();
+    QSignalSpy exits(Control<QPushButton>("cmdExit"), &QPushButton::clicked);
+    QVERIFY(!EndsProgram([this] {
+      QCloseEvent close;  // what the window system sends for the title bar's close
+      QApplication::sendEvent(Handle(), &close);
+    }));
+    QCOMPARE(exits.count(), 0);
+    QVERIFY(window_->Pets() == nullptr);
+    QVERIFY(watched.front().expired());
+    QVERIFY(!window_->isVisible());
+  }
+
+  void layoutMatchesTheTableInDeviceIndependentPixels() {
+    const auto check = [this] {
+      QCOMPARE(window_->size(), QSize(419, 224));
+      for (const auto& control : layout::kControls) {
+        QWidget* widget = Control(control.name.data());
+        const QRect want(control.left / 15, control.top / 15, control.width / 15, control.height / 15);
+        if (control.kind == layout::Kind::Label) {
+          // A label keeps its right edge, top and height; it may grow leftwards.
+          QCOMPARE(widget->geometry().right(), want.right());
+          QCOMPARE(widget->geometry().top(), want.top());
+          QCOMPARE(widget->height(), want.height());
+          QVERIFY(widget->geometry().left() <= want.left());
+          QVERIFY(widget->width() >= widget->sizeHint().width());
+        } else {
+          QCOMPARE(widget->geometry(), want);
+        }
+        QCOMPARE(widget->parentWidget()->objectName(), ToQString(control.container));
+      }
+    };
+    check();
+    QCOMPARE(Control("txtPetName")->mapTo(window_.get(), QPoint(0, 0)), QPoint(128, 48));
+    QCOMPARE(Control("txtPetName")->size(), QSize(81, 19));
+    QCOMPARE(Control("cmdAdd")->pos(), QPoint(312, 24));
+    QCOMPARE(Control("cmdAdd")->size(), QSize(81, 33));
+    // In the screen's own pixels the window scales with it.
+    const qreal ratio = window_->devicePixelRatioF();
+    QCOMPARE(qreal(window_->grab().size().width()), qRound(419 * ratio) * 1.0);
+    QCOMPARE(qreal(window_->grab().size().height()), qRound(224 * ratio) * 1.0);
+    // An enlarged window moves and grows nothing.
+    window_->resize(800, 600);
+    QTRY_COMPARE(window_->size(), QSize(800, 600));
+    const auto enlarged = [this] {
+      for (const auto& control : layout::kControls) {
+        if (control.kind == layout::Kind::Label) continue;
+        QCOMPARE(Control(control.name.data())->geometry(),
+                 QRect(control.left / 15, control.top / 15, control.width / 15, control.height / 15));
+      }
+    };
+    enlarged();
+  }
+
+  void captionsShowTheirAccessKeys() {
+    QCOMPARE(Control<QGroupBox>("fraAddPet")->title(), QStringLiteral("Pet Information"));
+    QCOMPARE(Control<QLabel>("Label1")->text(), QStringLiteral("Pet &Name"));
+    QCOMPARE(Control<QLabel>("Label4")->text(), QStringLiteral("C&olor"));
+    QCOMPARE(Control<QPushButton>("cmdExit")->text(), QStringLiteral("E&xit"));
+    QVERIFY(Control<QPushButton>("cmdAdd")->isDefault());
+    for (const char* other : {"cmdDisplay", "cmdClear", "cmdExit"}) {
+      QVERIFY(!Control<QPushButton>(other)->isDefault());
+    }
+  }
+
+  void screenReadersNameEachControl_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("txtPetName") << "txtPetName" << "Pet Name";
+    QTest::newRow("txtAnimalType") << "txtAnimalType" << "Animal Type";
+    QTest::newRow("txtBreed") << "txtBreed" << "Breed";
+    QTest::newRow("txtColor") << "txtColor" << "Color";
+    QTest::newRow("cmdAdd") << "cmdAdd" << "Add Pet";
+    QTest::newRow("cmdDisplay") << "cmdDisplay" << "Display Pets";
+    QTest::newRow("cmdClear") << "cmdClear" << "Clear";
+    QTest::newRow("cmdExit") << "cmdExit" << "Exit";
+  }
+  void screenReadersNameEachControl() {
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(Control(control.toLatin1().constData()));
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+  }
+
+  void textBoxesHaveNoLengthLimitOfTheirOwn() {
+    auto* box = Control<QLineEdit>("txtColor");
+    box->setFocus();
+    box->insert(QString(40000, QLatin1Char('c')));
+    QCOMPARE(box->text().size(), 40000);
+  }
+};
+
+QTEST_MAIN(FrmMainTest)
+#include "frmmain_test.moc"

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QApplication>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRect>
+#include <QScreen>
+#include <QString>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+
+// What a user saw of one message box.
+struct SeenBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  qsizetype buttons = 0;
+  bool fitsOnScreen = false;
+};
+
+// Watches for modal message boxes while the code under test waits in one,
+// records each and closes it as a user would: a key, a click on OK, or the
+// window's close.
+class MessageBoxWatcher {
+ public:
+  enum class CloseBy { Enter, Escape, Space, ClickOk, TitleBar };
+
+  explicit MessageBoxWatcher(CloseBy how = CloseBy::Enter) : how_(how) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+
+  void SetCloseBy(CloseBy how) { how_ = how; }
+  // Called with each box before it is closed; may do anything a user could.
+  void OnBox(std::function<void(QMessageBox*)> hook) { hook_ = std::move(hook); }
+
+  [[nodiscard]] const QList<SeenBox>& Seen() const { return seen_; }
+  [[nodiscard]] QStringList Texts() const {
+    QStringList texts;
+    for (const auto& box : seen_) texts << box.text;
+    return texts;
+  }
+
+ private:
+  void Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible() || box == last_) {
+      return;
+    }
+    last_ = box;
+    const QRect screen = box->screen()->availableGeometry();
+    seen_.append({box->windowTitle(), box->text(), box->icon(), box->buttons().size(),
+                  screen.contains(box->frameGeometry())});
+    if (hook_) hook_(box);
+    QWindow* window = box->windowHandle();
+    switch (how_) {
+      case CloseBy::Enter:
+        QTest::keyClick(window, Qt::Key_Return);
+        break;
+      case CloseBy::Escape:
+        QTest::keyClick(window, Qt::Key_Escape);
+        break;
+      case CloseBy::Space:
+        QTest::keyClick(window, Qt::Key_Space);
+        break;
+      case CloseBy::ClickOk:
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        break;
+      case CloseBy::TitleBar: {
+        QCloseEvent close;
+        QApplication::sendEvent(window, &close);
+        break;
+      }
+    }
+  }
+
+  CloseBy how_;
+  std::function<void(QMessageBox*)> hook_;
+  QTimer timer_;
+  QList<SeenBox> seen_;
+  QPointer<QMessageBox> last_;  // empty once that box is gone
+};
