@@ -19,104 +19,14 @@
 #include "control_table.h"
 #include "cpets.h"
 #include "message_box_watcher.h"
+#include "window_fixture.h"
 
 using CloseBy = MessageBoxWatcher::CloseBy;
 
-namespace {
-
-struct PetTexts {
-  QString name, type, breed, color;
-};
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
-Q_DECLARE_METATYPE(PetTexts)
-Q_DECLARE_METATYPE(CloseBy)
-
-class FrmMainTest : public QObject {
+class FrmMainTest : public WindowFixture {
   Q_OBJECT
 
- private:
-  std::unique_ptr<frmMain> window_;
-
-  template <class T = QWidget>
-  T* Control(const char* name) const {
-    auto* control = window_->findChild<T*>(QString::fromLatin1(name));
-    if (control == nullptr) qFatal("no control %s", name);
-    return control;
-  }
-  QWindow* Handle() const { return window_->windowHandle(); }
-  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
-    QTest::keyClick(Handle(), key, modifiers);
-  }
-  // Types each character as a key press that carries its text, as an input
-  // method does for characters that have no key of their own.
-  void Type(const QString& text) const {
-    for (const char32_t code_point : text.toUcs4()) {
-      const QString character = QString::fromUcs4(&code_point, 1);
-      QTest::sendKeyEvent(QTest::Click, Handle(), Qt::Key_unknown, character, Qt::NoModifier);
-    }
-  }
-  void FillFields(const PetTexts& pet) const {
-    Control<QLineEdit>("txtPetName")->setFocus();
-    Type(pet.name);
-    Key(Qt::Key_Tab);
-    Type(pet.type);
-    Key(Qt::Key_Tab);
-    Type(pet.breed);
-    Key(Qt::Key_Tab);
-    Type(pet.color);
-  }
-  QStringList FieldTexts() const {
-    return {Control<QLineEdit>("txtPetName")->text(), Control<QLineEdit>("txtAnimalType")->text(),
-            Control<QLineEdit>("txtBreed")->text(), Control<QLineEdit>("txtColor")->text()};
-  }
-  QString Focused() const {
-    QWidget* focus = QApplication::focusWidget();
-    return focus != nullptr ? focus->objectName() : QString();
-  }
-  std::vector<std::weak_ptr<CPet>> WatchPets() const {
-    std::vector<std::weak_ptr<CPet>> watched;
-    for (const auto& pet : *window_->Pets()) watched.push_back(pet);
-    return watched;
-  }
-  QList<PetTexts> StoredPets() const {
-    QList<PetTexts> pets;
-    for (const auto& pet : *window_->Pets()) {
-      pets.append({ToQString(pet->PetName()), ToQString(pet->AnimalType()),
-                   ToQString(pet->Breed()), ToQString(pet->Color())});
-    }
-    return pets;
-  }
-  // Runs `action` inside an event loop and says whether the program was
-  // ended: the end stops every running event loop with status 0.
-  bool EndsProgram(const std::function<void()>& action) const {
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&] { action(); });
-    QTimer::singleShot(300, &loop, [&] { loop.exit(42); });
-    return loop.exec() == 0;
-  }
-
  private Q_SLOTS:
-  void init() {
-    window_ = std::make_unique<frmMain>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-  }
-  void cleanup() {
-    window_.reset();
-    // A test that ended the program has left the request to end standing,
-    // which would end every later event loop at once; one pass of the main
-    // loop consumes it, as the real program's end does.
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QCoreApplication::exec();
-    QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a window was left over");
-  }
-
   void loadCreatesThePetsAndFocusStartsInPetName() {
     QVERIFY(window_->Pets() != nullptr);
     QCOMPARE(window_->Pets()->Count(), 0);
