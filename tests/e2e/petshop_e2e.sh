@@ -2,10 +2,13 @@
 # Drives the built program in a real X server as a user would: types a pet
 # with real key events, adds it with Enter, shows it with Alt+D, closes the
 # box, and leaves with Esc, which must end the program with status 0.
-#   petshop_e2e.sh PROGRAM [SCREENSHOT_DIR]
+# Then starts it again, adds a pet, and closes the window as its title bar
+# does, which must end the program with status 0 too.
+#   petshop_e2e.sh PROGRAM CLOSE_WINDOW_TOOL [SCREENSHOT_DIR]
 set -euo pipefail
 program=$1
-shots=${2:-}
+close_window=$2
+shots=${3:-}
 
 command -v Xvfb >/dev/null || { echo "Xvfb is missing (package xvfb)"; exit 1; }
 command -v xdotool >/dev/null || { echo "xdotool is missing (package xdotool)"; exit 1; }
@@ -74,9 +77,23 @@ xdotool search --onlyvisible --name '^Pet Information$' >/dev/null 2>&1 &&
 
 xdotool windowfocus --sync "$window"
 xdotool key Escape
-status=0
-timeout 10 tail --pid="$app" -f /dev/null || fail "the program did not end on Esc"
-wait "$app" || status=$?
-app=
-[[ $status -eq 0 ]] || fail "exit status $status, not 0"
+ended() {  # waits for the program to end with status 0
+  local status=0
+  timeout 10 tail --pid="$app" -f /dev/null || fail "the program did not end on $1"
+  wait "$app" || status=$?
+  app=
+  [[ $status -eq 0 ]] || fail "exit status $status after $1, not 0"
+}
+ended Esc
+
+"$program" >"$work/app.log" 2>&1 &
+app=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pet Shop$' | head -n1) ||
+  fail "the window did not appear the second time"
+xdotool windowfocus --sync "$window"
+xdotool type --delay 15 'Tom'
+xdotool key Return
+sleep 0.2
+"$close_window" "$window" || fail "could not send the close request"
+ended "a close by the title bar"
 echo "e2e: passed"
