@@ -29,8 +29,7 @@
 //   the enumeration is yielded, at the end; none is yielded twice. The element
 //   that a step handed out stays alive while the holder keeps it, even if it
 //   is removed meanwhile.
-// - An enumerator refers to its collection, which must outlive it, as for the
-//   iterators of a standard container.
+// - An enumerator that outlives its collection yields nothing more.
 // - One thread: nothing is locked.
 
 #include <algorithm>
@@ -53,47 +52,79 @@ namespace platform {
 template <class T>
 class Collection final {
   struct Entry {
+    std::size_t hash;
     std::string key;
     std::shared_ptr<T> item;  // empty once removed, until the next compaction
-    std::uint64_t stamp;      // rises strictly along entries_: the order of adding
   };
 
  public:
   // Steps through the collection as the contract above says. Next() hands
   // out the next element, or an empty reference once none is left; it can be
   // called again later and then yields what was added meanwhile.
+  //
+  // Each enumerator is linked into its collection's list of enumerators, so
+  // that a compaction can move it along with the entries, and the end of the
+  // collection can detach it.
   class Enumerator final {
    public:
+    Enumerator(const Enumerator& other) noexcept
+        : collection_(other.collection_), position_(other.position_) {
+      Link();
+    }
+    Enumerator& operator=(const Enumerator& other) noexcept {
+      if (this != &other) {
+        Unlink();
+        collection_ = other.collection_;
+        position_ = other.position_;
+        Link();
+      }
+      return *this;
+    }
+    ~Enumerator() { Unlink(); }
+
     [[nodiscard]] std::shared_ptr<T> Next() {
-      const auto& entries = collection_->entries_;
-      if (epoch_ != collection_->epoch_) {
-        // The entries were compacted: find the place again by stamp.
-        const auto place = std::lower_bound(
-            entries.begin(), entries.end(), from_stamp_,
-            [](const Entry& entry, std::uint64_t stamp) { return entry.stamp < stamp; });
-        position_ = static_cast<std::size_t>(place - entries.begin());
-        epoch_ = collection_->epoch_;
-      }
-      while (position_ < entries.size() && !entries[position_].item) {
-        ++position_;
-      }
-      if (position_ == entries.size()) {
+      if (collection_ == nullptr) {
         return nullptr;
       }
-      const Entry& entry = entries[position_++];
-      from_stamp_ = entry.stamp + 1;
-      return entry.item;
+      const auto& entries = collection_->entries_;
+      const std::size_t size = entries.size();
+      while (position_ < size) {
+        const Entry& entry = entries[position_++];
+        if (entry.item) {
+          return entry.item;
+        }
+      }
+      return nullptr;
     }
 
    private:
     friend class Collection;
-    explicit Enumerator(const Collection& collection) noexcept
-        : collection_(&collection), epoch_(collection.epoch_) {}
+    explicit Enumerator(const Collection& collection) noexcept : collection_(&collection) {
+      Link();
+    }
+
+    void Link() noexcept {
+      if (collection_ == nullptr) return;
+      previous_ = nullptr;
+      next_ = collection_->enumerators_;
+      if (next_ != nullptr) next_->previous_ = this;
+      collection_->enumerators_ = this;
+    }
+    void Unlink() noexcept {
+      if (collection_ == nullptr) return;
+      if (previous_ != nullptr) {
+        previous_->next_ = next_;
+      } else {
+        collection_->enumerators_ = next_;
+      }
+      if (next_ != nullptr) next_->previous_ = previous_;
+      previous_ = next_ = nullptr;
+    }
 
     const Collection* collection_;
-    std::size_t position_ = 0;     // where to look next, valid while epoch_ holds
-    std::uint64_t from_stamp_ = 0;  // the lowest stamp not yet passed
-    std::uint64_t epoch_;
+    std::size_t position_ = 0;  // the next entry to look at
+    Enumerator* previous_ = nullptr;
+    Enumerator* next_ = nullptr;
   };
 
   struct Sentinel final {};
@@ -134,7 +165,14 @@ class Collection final {
   Collection& operator=(const Collection&) = delete;
   Collection(Collection&&) = delete;
   Collection& operator=(Collection&&) = delete;
-  ~Collection() = default;
+  ~Collection() {
+    for (Enumerator* enumerator = enumerators_; enumerator != nullptr;) {
+      Enumerator* next = enumerator->next_;
+      enumerator->collection_ = nullptr;
+      enumerator->previous_ = enumerator->next_ = nullptr;
+      enumerator = next;
+    }
+  }
 
   void Add(std::shared_ptr<T> item, std::string key) {
     if (!item) {
@@ -151,9 +189,8 @@ class Collection final {
     if (index_.empty() || (entries_.size() + 1) * 4 > index_.size() * 3) {
       Reindex(std::vector<std::uint32_t>(CapacityFor(live_ + 1), kEmpty));
     }
-    entries_.push_back(Entry{std::move(key), std::move(item), next_stamp_});
+    entries_.push_back(Entry{hash, std::move(key), std::move(item)});
     // Nothing below can fail: the element is in.
-    ++next_stamp_;
     ++live_;
     index_[FreeSlot(hash)] = static_cast<std::uint32_t>(entries_.size() - 1);
   }
@@ -203,10 +240,10 @@ class Collection final {
   }
 
   // The smallest power of two, at least 8, in which `count` entries fill at
-  // most half of the slots: room to grow by half again before the next
-  // reindexing at three quarters.
+  // most a third of the slots: room to grow more than twofold before the
+  // next reindexing at three quarters.
   [[nodiscard]] static std::size_t CapacityFor(std::size_t count) noexcept {
-    return std::bit_ceil(std::max<std::size_t>(8, count * 2));
+    return std::bit_ceil(std::max<std::size_t>(8, count * 3));
   }
 
   // Linear probing. Every probe sequence ends at an empty slot, since at
@@ -221,7 +258,7 @@ class Collection final {
       if (at == kEmpty) {
         return kNotFound;
       }
-      if (at != kRemoved && entries_[at].key == key) {
+      if (at != kRemoved && entries_[at].hash == hash && entries_[at].key == key) {
         return slot;
       }
     }
@@ -238,24 +275,30 @@ class Collection final {
 
   // Drops the removed entries, keeping the order, and indexes the live ones
   // afresh in `index` (all slots of any power-of-two size that fits them).
-  // Moves of strings and shared_ptrs cannot fail, so neither can this.
+  // Every enumerator moves to the same place among the live entries. Moves
+  // of strings and shared_ptrs cannot fail, so neither can this.
   void Reindex(std::vector<std::uint32_t> index) noexcept {
     if (live_ != entries_.size()) {
+      for (Enumerator* enumerator = enumerators_; enumerator != nullptr;
+           enumerator = enumerator->next_) {
+        const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(
+                                                std::min(enumerator->position_, entries_.size()));
+        enumerator->position_ = static_cast<std::size_t>(std::count_if(
+            entries_.begin(), end, [](const Entry& entry) { return entry.item != nullptr; }));
+      }
       std::erase_if(entries_, [](const Entry& entry) { return !entry.item; });
-      ++epoch_;
     }
     std::fill(index.begin(), index.end(), kEmpty);
     index_ = std::move(index);
     for (std::size_t at = 0; at < entries_.size(); ++at) {
-      index_[FreeSlot(Hash(entries_[at].key))] = static_cast<std::uint32_t>(at);
+      index_[FreeSlot(entries_[at].hash)] = static_cast<std::uint32_t>(at);
     }
   }
 
   std::vector<Entry> entries_;         // dense, in the order of adding
   std::vector<std::uint32_t> index_;   // slot -> entry number, kEmpty or kRemoved
   std::size_t live_ = 0;               // entries with an element
-  std::uint64_t next_stamp_ = 0;
-  std::uint64_t epoch_ = 0;            // counts the compactions of entries_
+  mutable Enumerator* enumerators_ = nullptr;  // the enumerators over this collection
 };
 
 }  // namespace platform

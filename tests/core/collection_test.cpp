@@ -242,4 +242,28 @@ TEST(CollectionEnumerationTest, ExhaustedEnumeratorYieldsLaterAdditions) {
   EXPECT_EQ(enumerator.Next(), nullptr);
 }
 
+TEST(CollectionEnumerationTest, EnumeratorThatOutlivesItsCollectionYieldsNothing) {
+  auto things = std::make_unique<Collection<Thing>>();
+  things->Add(std::make_shared<Thing>(Thing{"a"}), "a");
+  things->Add(std::make_shared<Thing>(Thing{"b"}), "b");
+  auto enumerator = things->NewEnum();
+  const auto copy = enumerator;
+  ASSERT_EQ(enumerator.Next()->name, "a");
+  things.reset();
+  EXPECT_EQ(enumerator.Next(), nullptr);
+  auto later = copy;
+  EXPECT_EQ(later.Next(), nullptr);
+}
+
+TEST(CollectionEnumerationTest, CopiesEnumerateOnTheirOwn) {
+  Collection<Thing> things;
+  for (const char* key : {"a", "b", "c"}) things.Add(std::make_shared<Thing>(Thing{key}), key);
+  auto first = things.NewEnum();
+  ASSERT_EQ(first.Next()->name, "a");
+  auto second = first;
+  ASSERT_EQ(second.Next()->name, "b");
+  ASSERT_EQ(second.Next()->name, "c");
+  EXPECT_EQ(first.Next()->name, "b");
+}
+
 }  // namespace

@@ -1,0 +1,83 @@
+// Starts a program, waits for its window to be mapped on the X server, and
+// prints the wall time from the start to the map (ms) and the program's peak
+// resident memory by then (kB, VmHWM); then asks the window to close, as its
+// title bar does, and waits for the program to end.
+//   startup_probe "WINDOW TITLE" PROGRAM
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+bool HasTitle(Display* display, Window window, const char* title) {
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) == 0 || name == nullptr) return false;
+  const bool same = std::strcmp(name, title) == 0;
+  XFree(name);
+  return same;
+}
+
+long PeakResidentKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: startup_probe TITLE PROGRAM\n");
+    return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "startup_probe: no display\n");
+    return 1;
+  }
+  const Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, False);
+
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(argv[2], argv[2], static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  Window mapped = 0;
+  while (mapped == 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MapNotify && HasTitle(display, event.xmap.window, argv[1])) {
+      mapped = event.xmap.window;
+    }
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const long peak = PeakResidentKilobytes(pid);
+
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = mapped;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  XSendEvent(display, mapped, False, NoEventMask, &close);
+  XFlush(display);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  XCloseDisplay(display);
+  std::printf("%.2f %ld\n", std::chrono::duration<double, std::milli>(elapsed).count(), peak);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
