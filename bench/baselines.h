@@ -130,9 +130,8 @@ class CompactDict {
     });
   }
   [[nodiscard]] std::size_t FreeSlot(std::size_t hash) const {
-    return static_cast<std::size_t>(Probe(hash, [&](std::size_t slot) {
-      return table_[slot] < 0 ? 1 : 0;
-    }));
+    return static_cast<std::size_t>(
+        Probe(hash, [&](std::size_t slot) { return table_[slot] < 0 ? 1 : 0; }));
   }
   void Resize(std::size_t minimum) {
     std::size_t size = 8;

@@ -46,7 +46,8 @@ const Workload& WorkloadFor(std::size_t n) {
     CPets issuer;
     for (std::size_t i = 0; i < n; ++i) {
       w.codes.push_back(issuer.NextPetCode());
-      w.texts.push_back({ShortText(random), ShortText(random), ShortText(random), ShortText(random)});
+      w.texts.push_back(
+          {ShortText(random), ShortText(random), ShortText(random), ShortText(random)});
       w.shuffled.push_back(i);
     }
     std::shuffle(w.shuffled.begin(), w.shuffled.end(), random);
@@ -82,9 +83,18 @@ struct Baseline {
   }
 };
 
-enum class Phase { Add, ItemInOrder, ItemShuffled, Enumerate, RemoveEverySecond, EnumerateAfter, Release };
-constexpr const char* kPhaseNames[] = {"Add", "ItemInOrder", "ItemShuffled", "Enumerate",
-                                       "RemoveEverySecond", "EnumerateAfter", "Release"};
+enum class Phase {
+  Add,
+  ItemInOrder,
+  ItemShuffled,
+  Enumerate,
+  RemoveEverySecond,
+  EnumerateAfter,
+  Release
+};
+constexpr const char* kPhaseNames[] = {"Add",       "ItemInOrder",       "ItemShuffled",
+                                       "Enumerate", "RemoveEverySecond", "EnumerateAfter",
+                                       "Release"};
 
 template <class Store>
 std::unique_ptr<Store> Filled(const Workload& w, bool halved) {
@@ -206,14 +216,16 @@ int main(int argc, char** argv) {
     for (const std::int64_t n : sizes) {
       const auto p = static_cast<Phase>(phase);
       const auto reg = [&](const char* contender, auto run) {
-        benchmark::RegisterBenchmark((std::string(contender) + "/" + kPhaseNames[phase]).c_str(), run)
+        benchmark::RegisterBenchmark((std::string(contender) + "/" + kPhaseNames[phase]).c_str(),
+                                     run)
             ->Arg(n)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(small ? 0.01 : 0.3)
             ->UseRealTime();
       };
       reg("CPets", [p](benchmark::State& s) { Run<PetsUnderTest>(s, p); });
-      reg("HashMapAndList", [p](benchmark::State& s) { Run<Baseline<baseline::HashMapAndList>>(s, p); });
+      reg("HashMapAndList",
+          [p](benchmark::State& s) { Run<Baseline<baseline::HashMapAndList>>(s, p); });
       reg("CompactDict", [p](benchmark::State& s) { Run<Baseline<baseline::CompactDict>>(s, p); });
     }
   }

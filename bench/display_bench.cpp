@@ -73,9 +73,10 @@ int main(int argc, char** argv) {
       shown.push_back(closer.shown_ms.at(0));
       painted.push_back(closer.painted_ms.at(0));
     }
-    std::printf("100,000-character name: click to box shown %.1f ms, to first paint %.1f ms "
-                "(median of %zu)\n",
-                Median(shown), Median(painted), shown.size());
+    std::printf(
+        "100,000-character name: click to box shown %.1f ms, to first paint %.1f ms "
+        "(median of %zu)\n",
+        Median(shown), Median(painted), shown.size());
   }
   {  // many pets, one box after another
     const int pets = small ? 50 : 1000;
@@ -97,10 +98,11 @@ int main(int argc, char** argv) {
     for (std::size_t i = 1; i < closer.shown_ms.size(); ++i) {
       gaps.push_back(closer.shown_ms[i] - closer.shown_ms[i - 1]);
     }
-    std::printf("%d pets: %zu boxes in %.0f ms; first box shown %.1f ms after the click, "
-                "then one every %.2f ms (median)\n",
-                pets, closer.shown_ms.size(), total, closer.shown_ms.empty() ? 0 : closer.shown_ms[0],
-                Median(gaps));
+    std::printf(
+        "%d pets: %zu boxes in %.0f ms; first box shown %.1f ms after the click, "
+        "then one every %.2f ms (median)\n",
+        pets, closer.shown_ms.size(), total, closer.shown_ms.empty() ? 0 : closer.shown_ms[0],
+        Median(gaps));
   }
   return 0;
 }

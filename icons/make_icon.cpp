@@ -1,29 +1,34 @@
 // Builds the program icon from its editable pixel sources: one .ico with the
-// images in their own colour depths (1 and 4 bits a pixel), and a PNG of each
-// 16-colour image for the desktop's icon theme.
+// images in their own colour depths (1 and 4 bits a pixel), a PNG of each
+// 16-colour image for the desktop's icon theme, and petshop.icns (those PNGs)
+// for a macOS application bundle.
 //
 // Written by hand because the toolkit's .ico writer stores every image as
 // 32-bit colour; the icon's 2- and 16-colour images must keep their depths.
 //
-// usage: make_icon OUT.ico PNG_DIR BITS:SOURCE.xpm...   (BITS: 1 or 4)
+// usage: make_icon OUT.ico OUT_DIR BITS:SOURCE.xpm...   (BITS: 1 or 4)
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace {
 
 // The standard 16-colour palette; the 2-colour images use its black and white.
 constexpr std::array<QRgb, 16> kPalette16 = {
-    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080,
-    0xFF008080, 0xFFC0C0C0, 0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
-    0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
+    0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
 constexpr std::array<QRgb, 2> kPalette2 = {0xFF000000, 0xFFFFFFFF};
 
 struct Image {
@@ -31,137 +36,183 @@ struct Image {
   int bits;  // 1 or 4
 };
 
-void Put16(std::vector<char>& out, std::uint16_t value) {
-  out.push_back(static_cast<char>(value & 0xFFU));
-  out.push_back(static_cast<char>(value >> 8U));
-}
-
-void Put32(std::vector<char>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    out.push_back(static_cast<char>((value >> static_cast<unsigned>(shift)) & 0xFFU));
+void Put(QByteArray& out, std::uint32_t value, int bytes, bool big_endian = false) {
+  for (int i = 0; i < bytes; ++i) {
+    const int shift = 8 * (big_endian ? bytes - 1 - i : i);
+    out.append(static_cast<char>((value >> static_cast<unsigned>(shift)) & 0xFFU));
   }
 }
 
 int RowBytes(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
+std::optional<unsigned> PaletteIndex(std::span<const QRgb> palette, QRgb pixel) {
+  const auto found = std::find(palette.begin(), palette.end(), pixel | 0xFF000000U);
+  if (found == palette.end()) {
+    return std::nullopt;
+  }
+  return static_cast<unsigned>(found - palette.begin());
+}
+
 // A device-independent bitmap of the image: header, palette, colour bits,
 // then the transparency mask, both bottom-up.
-bool EncodeDib(const Image& image, std::vector<char>& out) {
+bool EncodeDib(const Image& image, QByteArray& out) {
   const QImage& pixels = image.pixels;
   const int width = pixels.width();
   const int height = pixels.height();
-  const std::size_t colours = image.bits == 1 ? kPalette2.size() : kPalette16.size();
-  const QRgb* palette = image.bits == 1 ? kPalette2.data() : kPalette16.data();
+  const std::span<const QRgb> palette =
+      image.bits == 1 ? std::span<const QRgb>(kPalette2) : std::span<const QRgb>(kPalette16);
   const int colour_row = RowBytes(width, image.bits);
   const int mask_row = RowBytes(width, 1);
-  Put32(out, 40);
-  Put32(out, static_cast<std::uint32_t>(width));
-  Put32(out, static_cast<std::uint32_t>(height * 2));  // colour bits and mask
-  Put16(out, 1);
-  Put16(out, static_cast<std::uint16_t>(image.bits));
-  Put32(out, 0);
-  Put32(out, static_cast<std::uint32_t>((colour_row + mask_row) * height));
-  Put32(out, 0);
-  Put32(out, 0);
-  Put32(out, static_cast<std::uint32_t>(colours));
-  Put32(out, 0);
-  for (std::size_t i = 0; i < colours; ++i) {
-    Put32(out, palette[i] & 0x00FFFFFFU);  // stored as blue, green, red, 0
+  Put(out, 40, 4);
+  Put(out, static_cast<std::uint32_t>(width), 4);
+  Put(out, static_cast<std::uint32_t>(height * 2), 4);  // colour bits and mask
+  Put(out, 1, 2);
+  Put(out, static_cast<std::uint32_t>(image.bits), 2);
+  Put(out, 0, 4);
+  Put(out, static_cast<std::uint32_t>((colour_row + mask_row) * height), 4);
+  Put(out, 0, 4);
+  Put(out, 0, 4);
+  Put(out, static_cast<std::uint32_t>(palette.size()), 4);
+  Put(out, 0, 4);
+  for (const QRgb colour : palette) {
+    Put(out, colour & 0x00FFFFFFU, 4);  // stored as blue, green, red, 0
   }
-  std::vector<char> mask;
+  QByteArray mask;
   for (int y = height - 1; y >= 0; --y) {
-    std::vector<unsigned char> colour_bits(static_cast<std::size_t>(colour_row), 0);
-    std::vector<unsigned char> mask_bits(static_cast<std::size_t>(mask_row), 0);
+    QByteArray colour_bits(colour_row, '\0');
+    QByteArray mask_bits(mask_row, '\0');
     for (int x = 0; x < width; ++x) {
       const QRgb pixel = pixels.pixel(x, y);
       unsigned index = 0;
       if (qAlpha(pixel) == 0) {
-        mask_bits[static_cast<std::size_t>(x / 8)] |= 0x80U >> static_cast<unsigned>(x % 8);
+        mask_bits[x / 8] = static_cast<char>(static_cast<unsigned char>(mask_bits[x / 8]) |
+                                             (0x80U >> static_cast<unsigned>(x % 8)));
+      } else if (const auto found = PaletteIndex(palette, pixel)) {
+        index = *found;
       } else {
-        const QRgb* found = std::find(palette, palette + colours, pixel | 0xFF000000U);
-        if (found == palette + colours) {
-          std::fprintf(stderr, "make_icon: colour #%06X at %d,%d is not in the %zu-colour palette\n",
-                       pixel & 0xFFFFFFU, x, y, colours);
-          return false;
-        }
-        index = static_cast<unsigned>(found - palette);
+        std::fprintf(stderr, "make_icon: colour #%06X at %d,%d is not in the %zu-colour palette\n",
+                     pixel & 0xFFFFFFU, x, y, palette.size());
+        return false;
       }
       const int bit = x * image.bits;
-      colour_bits[static_cast<std::size_t>(bit / 8)] |=
-          static_cast<unsigned char>(index << static_cast<unsigned>(8 - image.bits - bit % 8));
+      colour_bits[bit / 8] =
+          static_cast<char>(static_cast<unsigned char>(colour_bits[bit / 8]) |
+                            (index << static_cast<unsigned>(8 - image.bits - bit % 8)));
     }
-    out.insert(out.end(), colour_bits.begin(), colour_bits.end());
-    mask.insert(mask.end(), mask_bits.begin(), mask_bits.end());
+    out.append(colour_bits);
+    mask.append(mask_bits);
   }
-  out.insert(out.end(), mask.begin(), mask.end());
+  out.append(mask);
+  return true;
+}
+
+std::optional<Image> ReadImage(const QString& argument) {
+  // BITS:FILE, BITS being 1 (2 colours) or 4 (16 colours).
+  const qsizetype colon = argument.indexOf(QLatin1Char(':'));
+  const int bits = colon > 0 ? argument.left(colon).toInt() : 0;
+  if (bits != 1 && bits != 4) {
+    std::fprintf(stderr, "make_icon: %s is not BITS:FILE with BITS 1 or 4\n", qPrintable(argument));
+    return std::nullopt;
+  }
+  QImage pixels(argument.mid(colon + 1));
+  if (pixels.isNull()) {
+    std::fprintf(stderr, "make_icon: cannot read %s\n", qPrintable(argument));
+    return std::nullopt;
+  }
+  return Image{pixels.convertToFormat(QImage::Format_ARGB32), bits};
+}
+
+QByteArray Png(const QImage& pixels) {
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  pixels.save(&buffer, "PNG");
+  return encoded;
+}
+
+QByteArray Ico(const std::vector<Image>& images) {
+  std::vector<QByteArray> dibs(images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    if (!EncodeDib(images[i], dibs[i])) {
+      return {};
+    }
+  }
+  QByteArray ico;
+  Put(ico, 0, 2);
+  Put(ico, 1, 2);  // an icon
+  Put(ico, static_cast<std::uint32_t>(images.size()), 2);
+  auto offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const Image& image = images[i];
+    Put(ico, static_cast<std::uint32_t>(image.pixels.width()), 1);
+    Put(ico, static_cast<std::uint32_t>(image.pixels.height()), 1);
+    Put(ico, image.bits == 1 ? 2 : 16, 1);
+    Put(ico, 0, 1);
+    Put(ico, 1, 2);
+    Put(ico, static_cast<std::uint32_t>(image.bits), 2);
+    Put(ico, static_cast<std::uint32_t>(dibs[i].size()), 4);
+    Put(ico, offset, 4);
+    offset += static_cast<std::uint32_t>(dibs[i].size());
+  }
+  for (const auto& dib : dibs) {
+    ico.append(dib);
+  }
+  return ico;
+}
+
+// The icns container: 'icns', its length, then per image its type ('icp4'
+// 16x16, 'icp5' 32x32), its length and a PNG; all lengths big-endian.
+QByteArray Icns(const std::vector<QImage>& pngs) {
+  QByteArray entries;
+  for (const QImage& pixels : pngs) {
+    const QByteArray png = Png(pixels);
+    entries.append(pixels.width() == 16 ? "icp4" : "icp5");
+    Put(entries, static_cast<std::uint32_t>(png.size() + 8), 4, true);
+    entries.append(png);
+  }
+  QByteArray icns("icns");
+  Put(icns, static_cast<std::uint32_t>(entries.size() + 8), 4, true);
+  icns.append(entries);
+  return icns;
+}
+
+bool Write(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    std::fprintf(stderr, "make_icon: cannot write %s\n", qPrintable(path));
+    return false;
+  }
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: make_icon OUT.ico PNG_DIR BITS:SOURCE.xpm...\n");
+  const QCoreApplication application(argc, argv);
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() < 4) {
+    std::fprintf(stderr, "usage: make_icon OUT.ico OUT_DIR BITS:SOURCE.xpm...\n");
     return 2;
   }
+  const QString& out_dir = arguments[2];
   std::vector<Image> images;
-  for (int i = 3; i < argc; ++i) {
-    // BITS:FILE, BITS being 1 (2 colours) or 4 (16 colours).
-    const QString argument = QString::fromLocal8Bit(argv[i]);
-    const qsizetype colon = argument.indexOf(QLatin1Char(':'));
-    const int bits = colon > 0 ? argument.left(colon).toInt() : 0;
-    if (bits != 1 && bits != 4) {
-      std::fprintf(stderr, "make_icon: %s is not BITS:FILE with BITS 1 or 4\n", argv[i]);
-      return 2;
-    }
-    QImage pixels(argument.mid(colon + 1));
-    if (pixels.isNull()) {
-      std::fprintf(stderr, "make_icon: cannot read %s\n", argv[i]);
+  std::vector<QImage> pngs;
+  for (qsizetype i = 3; i < arguments.size(); ++i) {
+    const auto image = ReadImage(arguments[i]);
+    if (!image) {
       return 1;
     }
-    pixels = pixels.convertToFormat(QImage::Format_ARGB32);
-    images.push_back({pixels, bits});
-    if (bits == 4) {
-      const QString png = QString::fromLocal8Bit(argv[2]) +
-                          QStringLiteral("/petshop-%1.png").arg(pixels.width());
-      if (!pixels.save(png, "PNG")) {
-        std::fprintf(stderr, "make_icon: cannot write %s\n", qPrintable(png));
+    images.push_back(*image);
+    if (image->bits == 4) {
+      pngs.push_back(image->pixels);
+      const QString png = out_dir + QStringLiteral("/petshop-%1.png").arg(image->pixels.width());
+      if (!Write(png, Png(image->pixels))) {
         return 1;
       }
     }
   }
-
-  std::vector<std::vector<char>> dibs(images.size());
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    if (!EncodeDib(images[i], dibs[i])) {
-      return 1;
-    }
-  }
-  std::vector<char> ico;
-  Put16(ico, 0);
-  Put16(ico, 1);  // an icon
-  Put16(ico, static_cast<std::uint16_t>(images.size()));
-  std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    const Image& image = images[i];
-    ico.push_back(static_cast<char>(image.pixels.width()));
-    ico.push_back(static_cast<char>(image.pixels.height()));
-    ico.push_back(static_cast<char>(image.bits == 1 ? 2 : 16));
-    ico.push_back(0);
-    Put16(ico, 1);
-    Put16(ico, static_cast<std::uint16_t>(image.bits));
-    Put32(ico, static_cast<std::uint32_t>(dibs[i].size()));
-    Put32(ico, offset);
-    offset += static_cast<std::uint32_t>(dibs[i].size());
-  }
-  for (const auto& dib : dibs) {
-    ico.insert(ico.end(), dib.begin(), dib.end());
-  }
-  QFile out(QString::fromLocal8Bit(argv[1]));
-  if (!out.open(QIODevice::WriteOnly) ||
-      out.write(ico.data(), static_cast<qint64>(ico.size())) != static_cast<qint64>(ico.size())) {
-    std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
-    return 1;
-  }
-  return 0;
+  const QByteArray ico = Ico(images);
+  const bool written = !ico.isEmpty() && Write(arguments[1], ico) &&
+                       Write(out_dir + QStringLiteral("/petshop.icns"), Icns(pngs));
+  return written ? 0 : 1;
 }

@@ -113,6 +113,7 @@ void frmMain::CreateControls() {
   // The tab order, by tab index. A label's access key passes the focus to the
   // first control after it in that order that takes the focus.
   std::vector<const layout::Control*> by_tab_index;
+  by_tab_index.reserve(layout::kControls.size());
   for (const auto& entry : layout::kControls) {
     by_tab_index.push_back(&entry);
   }

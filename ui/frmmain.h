@@ -23,6 +23,7 @@ class frmMain final : public QDialog {
 
  public:
   explicit frmMain(QWidget* parent = nullptr);
+  Q_DISABLE_COPY_MOVE(frmMain)
   ~frmMain() override;
 
   // The window's pets, to look at: set from the load to the unload, empty

@@ -52,7 +52,7 @@ namespace platform {
 template <class T>
 class Collection final {
   struct Entry {
-    std::size_t hash;
+    std::size_t hash = 0;
     std::string key;
     std::shared_ptr<T> item;  // empty once removed, until the next compaction
   };
@@ -80,6 +80,15 @@ class Collection final {
       }
       return *this;
     }
+    // A move is a copy: both stay linked until they go.
+    Enumerator(Enumerator&& other) noexcept
+        : collection_(other.collection_), position_(other.position_) {
+      Link();
+    }
+    Enumerator& operator=(Enumerator&& other) noexcept {
+      *this = static_cast<const Enumerator&>(other);
+      return *this;
+    }
     ~Enumerator() { Unlink(); }
 
     [[nodiscard]] std::shared_ptr<T> Next() {
@@ -104,20 +113,28 @@ class Collection final {
     }
 
     void Link() noexcept {
-      if (collection_ == nullptr) return;
+      if (collection_ == nullptr) {
+        return;
+      }
       previous_ = nullptr;
       next_ = collection_->enumerators_;
-      if (next_ != nullptr) next_->previous_ = this;
+      if (next_ != nullptr) {
+        next_->previous_ = this;
+      }
       collection_->enumerators_ = this;
     }
     void Unlink() noexcept {
-      if (collection_ == nullptr) return;
+      if (collection_ == nullptr) {
+        return;
+      }
       if (previous_ != nullptr) {
         previous_->next_ = next_;
       } else {
         collection_->enumerators_ = next_;
       }
-      if (next_ != nullptr) next_->previous_ = previous_;
+      if (next_ != nullptr) {
+        next_->previous_ = previous_;
+      }
       previous_ = next_ = nullptr;
     }
 
@@ -152,7 +169,7 @@ class Collection final {
    private:
     friend class Collection;
     explicit Iterator(Enumerator enumerator)
-        : enumerator_(enumerator), current_(enumerator_.Next()) {}
+        : enumerator_(std::move(enumerator)), current_(enumerator_.Next()) {}
 
     Enumerator enumerator_;
     std::shared_ptr<T> current_;
@@ -295,9 +312,9 @@ class Collection final {
     }
   }
 
-  std::vector<Entry> entries_;         // dense, in the order of adding
-  std::vector<std::uint32_t> index_;   // slot -> entry number, kEmpty or kRemoved
-  std::size_t live_ = 0;               // entries with an element
+  std::vector<Entry> entries_;                 // dense, in the order of adding
+  std::vector<std::uint32_t> index_;           // slot -> entry number, kEmpty or kRemoved
+  std::size_t live_ = 0;                       // entries with an element
   mutable Enumerator* enumerators_ = nullptr;  // the enumerators over this collection
 };
 

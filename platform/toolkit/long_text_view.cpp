@@ -31,9 +31,13 @@ void LongTextView::LayOut(int width) {
   qsizetype paragraph = 0;
   while (paragraph <= text_.size()) {
     qsizetype end = text_.indexOf(QLatin1Char('\n'), paragraph);
-    if (end < 0) end = text_.size();
+    if (end < 0) {
+      end = text_.size();
+    }
     qsizetype at = paragraph;
-    if (at == end) lines_.push_back({at, 0});
+    if (at == end) {
+      lines_.push_back({at, 0});
+    }
     while (at < end) {
       qsizetype window = std::min(initial_window, end - at);
       for (;;) {
@@ -61,8 +65,8 @@ void LongTextView::paintEvent(QPaintEvent* event) {
   painter.setPen(palette().color(QPalette::WindowText));
   const QRect exposed = event->rect();
   const auto first = static_cast<std::size_t>(std::max(0, exposed.top() / line_height_));
-  const auto last = std::min(lines_.size(),
-                             static_cast<std::size_t>(exposed.bottom() / line_height_ + 1));
+  const auto last =
+      std::min(lines_.size(), static_cast<std::size_t>(exposed.bottom() / line_height_ + 1));
   const int ascent = QFontMetrics(font()).ascent();
   for (std::size_t i = first; i < last; ++i) {
     const Line& line = lines_[i];

@@ -70,7 +70,8 @@ class Checker {
       }
       ++at;
     }
-    return at == model_.size() ? std::string() : std::string("enumeration ends early after ") + after;
+    return at == model_.size() ? std::string()
+                               : std::string("enumeration ends early after ") + after;
   }
 
   [[nodiscard]] std::uint64_t Operations() const noexcept { return operations_; }
@@ -92,10 +93,14 @@ class Checker {
   static std::string KeyFor(std::uint16_t value) {
     const std::string number = std::to_string(value % 97);
     switch (value / 97 % 4) {
-      case 0: return " " + number;
-      case 1: return number;
-      case 2: return " 0" + number;
-      default: return std::string("k\0", 2) + number;
+      case 0:
+        return " " + number;
+      case 1:
+        return number;
+      case 2:
+        return " 0" + number;
+      default:
+        return std::string("k\0", 2) + number;
     }
   }
 

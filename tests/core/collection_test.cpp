@@ -55,9 +55,17 @@ TEST_F(CollectionTest, KeepsTheOrderOfAddingAndHandsOutTheStoredObjects) {
 }
 
 TEST_F(CollectionTest, ComparesKeysExactly) {
-  const std::vector<std::string> keys = {" 1",  "1",   " 01", "1 ",  "",
-                                         "A",   "a",   "\u00e9", "e\u0301",
-                                         std::string("x\0y", 3), std::string("x\0z", 3)};
+  const std::vector<std::string> keys = {" 1",
+                                         "1",
+                                         " 01",
+                                         "1 ",
+                                         "",
+                                         "A",
+                                         "a",
+                                         "\u00e9",
+                                         "e\u0301",
+                                         std::string("x\0y", 3),
+                                         std::string("x\0z", 3)};
   for (const auto& key : keys) {
     AddNamed(key);
   }
@@ -179,33 +187,39 @@ TEST_P(ChangeDuringEnumerationTest, YieldsWhatIsPresentWhenReached) {
   EXPECT_EQ(yielded, GetParam().yielded) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, ChangeDuringEnumerationTest,
-    testing::Values(
-        ChangeCase{"remove the current", [](Collection<Thing>& c) { c.Remove("a"); },
-                   {"a", "b", "c", "d"}},
-        ChangeCase{"remove one ahead", [](Collection<Thing>& c) { c.Remove("c"); },
-                   {"a", "b", "d"}},
-        ChangeCase{"remove all", [](Collection<Thing>& c) {
-                     for (const char* key : {"a", "b", "c", "d"}) c.Remove(key);
-                   },
-                   {"a"}},
-        ChangeCase{"add one", [](Collection<Thing>& c) {
-                     c.Add(std::make_shared<Thing>(Thing{"e"}), "e");
-                   },
-                   {"a", "b", "c", "d", "e"}},
-        ChangeCase{"remove then add the same key", [](Collection<Thing>& c) {
-                     c.Remove("b");
-                     c.Add(std::make_shared<Thing>(Thing{"b2"}), "b");
-                   },
-                   {"a", "c", "d", "b2"}}),
-    [](const testing::TestParamInfo<ChangeCase>& info) {
-      std::string name = info.param.what;
-      for (char& ch : name) {
-        if (ch == ' ') ch = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Changes, ChangeDuringEnumerationTest,
+                         testing::Values(ChangeCase{"remove the current",
+                                                    [](Collection<Thing>& c) { c.Remove("a"); },
+                                                    {"a", "b", "c", "d"}},
+                                         ChangeCase{"remove one ahead",
+                                                    [](Collection<Thing>& c) { c.Remove("c"); },
+                                                    {"a", "b", "d"}},
+                                         ChangeCase{"remove all",
+                                                    [](Collection<Thing>& c) {
+                                                      for (const char* key : {"a", "b", "c", "d"})
+                                                        c.Remove(key);
+                                                    },
+                                                    {"a"}},
+                                         ChangeCase{"add one",
+                                                    [](Collection<Thing>& c) {
+                                                      c.Add(std::make_shared<Thing>(Thing{"e"}),
+                                                            "e");
+                                                    },
+                                                    {"a", "b", "c", "d", "e"}},
+                                         ChangeCase{"remove then add the same key",
+                                                    [](Collection<Thing>& c) {
+                                                      c.Remove("b");
+                                                      c.Add(std::make_shared<Thing>(Thing{"b2"}),
+                                                            "b");
+                                                    },
+                                                    {"a", "c", "d", "b2"}}),
+                         [](const testing::TestParamInfo<ChangeCase>& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name) {
+                             if (ch == ' ') ch = '_';
+                           }
+                           return name;
+                         });
 
 TEST(CollectionEnumerationTest, SurvivesCompactionInTheMiddle) {
   Collection<Thing> things;
@@ -227,8 +241,8 @@ TEST(CollectionEnumerationTest, SurvivesCompactionInTheMiddle) {
   while (auto thing = enumerator.Next()) {
     rest.push_back(thing->name);
   }
-  EXPECT_EQ(rest, (std::vector<std::string>{"100", "200", "300", "400", "500", "600", "700",
-                                            "800", "900"}));
+  EXPECT_EQ(rest, (std::vector<std::string>{"100", "200", "300", "400", "500", "600", "700", "800",
+                                            "900"}));
 }
 
 TEST(CollectionEnumerationTest, ExhaustedEnumeratorYieldsLaterAdditions) {

@@ -54,7 +54,8 @@ TEST(CPetsModelTest, AgreesWithTheModel) {
     std::int64_t last_code = 0;
     std::vector<std::string> drawn;
     const auto find = [&](const std::string& code) {
-      return std::find_if(model.begin(), model.end(), [&](const auto& p) { return p.first == code; });
+      return std::find_if(model.begin(), model.end(),
+                          [&](const auto& p) { return p.first == code; });
     };
     const auto same = [&] {
       if (pets.Count() != static_cast<std::int32_t>(model.size())) return false;
@@ -69,8 +70,7 @@ TEST(CPetsModelTest, AgreesWithTheModel) {
       return at == model.size();
     };
     for (int i = 0; i < 20000; ++i) {
-      const std::string code =
-          drawn.empty() ? " 1" : drawn[random() % drawn.size()];
+      const std::string code = drawn.empty() ? " 1" : drawn[random() % drawn.size()];
       const std::string name = "pet " + std::to_string(i);
       switch (random() % 5) {
         case 0: {

@@ -24,8 +24,7 @@ TEST_P(NumberToTextTest, GivesBlankForSignThenDigits) {
 INSTANTIATE_TEST_SUITE_P(
     Numbers, NumberToTextTest,
     testing::Values(NumberCase{0, " 0"}, NumberCase{1, " 1"}, NumberCase{9, " 9"},
-                    NumberCase{10, " 10"}, NumberCase{1000000, " 1000000"},
-                    NumberCase{-3, "-3"},
+                    NumberCase{10, " 10"}, NumberCase{1000000, " 1000000"}, NumberCase{-3, "-3"},
                     NumberCase{std::numeric_limits<std::int64_t>::max(), " 9223372036854775807"},
                     NumberCase{std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"}));
 

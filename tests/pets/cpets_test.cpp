@@ -43,8 +43,8 @@ TEST(CPetsTest, IssuesCodesFromItsOwnCounter) {
   for (int i = 0; i < 11; ++i) {
     codes.push_back(first.NextPetCode());
   }
-  EXPECT_EQ(codes, (std::vector<std::string>{" 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8",
-                                             " 9", " 10", " 11"}));
+  EXPECT_EQ(codes, (std::vector<std::string>{" 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8", " 9",
+                                             " 10", " 11"}));
   EXPECT_EQ(second.NextPetCode(), " 1");
   EXPECT_EQ(first.Count(), 0);  // drawing codes stores nothing
 }
@@ -177,9 +177,12 @@ TEST(CPetsTest, HeldPetsOutliveTheCollectionAndTheRestAreReleased) {
 }
 
 TEST(CPetsTest, StoresAnyTextExactly) {
-  const std::vector<std::string> texts = {
-      "", "  spaces  ", std::string("a\0b", 3), "\u00c9\U0001F415\u72ac", "<img src=x>",
-      std::string(1 << 20, 'x')};
+  const std::vector<std::string> texts = {"",
+                                          "  spaces  ",
+                                          std::string("a\0b", 3),
+                                          "\u00c9\U0001F415\u72ac",
+                                          "<img src=x>",
+                                          std::string(1 << 20, 'x')};
   CPets pets;
   for (const auto& text : texts) {
     pets.Add(text, text, text, text, pets.NextPetCode());

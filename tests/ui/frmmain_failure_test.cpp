@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr qsizetype kLargeText = 1 << 20;  // a million characters
+constexpr qsizetype kLargeText = 1 << 20;   // a million characters
 constexpr std::size_t kFailFrom = 1 << 19;  // bytes; far above any other request
 const QString kOutOfMemory = QStringLiteral("Run-time error:\n\nOut of memory.");
 
@@ -36,7 +36,8 @@ class FrmMainFailureTest : public WindowFixture {
  private Q_SLOTS:
   void aFailedAddKeepsTheFieldsAndUsesUpItsCode() {
     AddPasted(QStringLiteral("first"));
-    FillFields({QString(), QStringLiteral("Dog"), QStringLiteral("Beagle"), QStringLiteral("Brown")});
+    FillFields(
+        {QString(), QStringLiteral("Dog"), QStringLiteral("Beagle"), QStringLiteral("Brown")});
     Control<QLineEdit>("txtPetName")->insert(QString(kLargeText, QLatin1Char('n')));
     const QStringList typed = FieldTexts();
     MessageBoxWatcher boxes;
@@ -80,9 +81,11 @@ class FrmMainFailureTest : public WindowFixture {
   void theGuardReportsWhatEscapesAndNeverThrows_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("report");
-    QTest::newRow("runtime error") << 0 << QStringLiteral("Run-time error:\n\nThe key \" 1\" is in use.");
+    QTest::newRow("runtime error")
+        << 0 << QStringLiteral("Run-time error:\n\nThe key \" 1\" is in use.");
     QTest::newRow("out of memory") << 1 << kOutOfMemory;
-    QTest::newRow("anything else") << 2 << QStringLiteral("Run-time error:\n\nAn unknown error occurred.");
+    QTest::newRow("anything else")
+        << 2 << QStringLiteral("Run-time error:\n\nAn unknown error occurred.");
   }
   void theGuardReportsWhatEscapesAndNeverThrows() {
     QFETCH(int, kind);
@@ -91,9 +94,12 @@ class FrmMainFailureTest : public WindowFixture {
     bool after = false;
     platform::Guarded(window_.get(), [&] {
       switch (kind) {
-        case 0: throw platform::RuntimeError("The key \" 1\" is in use.");
-        case 1: throw std::bad_alloc();
-        default: throw 42;
+        case 0:
+          throw platform::RuntimeError("The key \" 1\" is in use.");
+        case 1:
+          throw std::bad_alloc();
+        default:
+          throw 42;
       }
     });
     after = true;

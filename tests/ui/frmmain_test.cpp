@@ -85,13 +85,16 @@ class FrmMainTest : public WindowFixture {
     const auto none = Qt::KeyboardModifiers(Qt::NoModifier);
     QTest::newRow("Alt+A") << "txtBreed" << int(Qt::Key_A) << alt << "cmdAdd";
     QTest::newRow("Alt+D") << "txtPetName" << int(Qt::Key_D) << alt << "cmdDisplay";
-    QTest::newRow("Alt+C, not the colour label") << "txtPetName" << int(Qt::Key_C) << alt << "cmdClear";
+    QTest::newRow("Alt+C, not the colour label")
+        << "txtPetName" << int(Qt::Key_C) << alt << "cmdClear";
     QTest::newRow("Alt+X") << "cmdAdd" << int(Qt::Key_X) << alt << "cmdExit";
     for (const char* box : {"txtPetName", "txtAnimalType", "txtBreed", "txtColor"}) {
       QTest::addRow("Enter in %s", box) << box << int(Qt::Key_Return) << none << "cmdAdd";
     }
-    QTest::newRow("keypad Enter") << "txtBreed" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << "cmdAdd";
-    QTest::newRow("Enter on Display") << "cmdDisplay" << int(Qt::Key_Return) << none << "cmdDisplay";
+    QTest::newRow("keypad Enter") << "txtBreed" << int(Qt::Key_Enter)
+                                  << Qt::KeyboardModifiers(Qt::KeypadModifier) << "cmdAdd";
+    QTest::newRow("Enter on Display")
+        << "cmdDisplay" << int(Qt::Key_Return) << none << "cmdDisplay";
     QTest::newRow("Enter on Clear") << "cmdClear" << int(Qt::Key_Return) << none << "cmdClear";
     QTest::newRow("Enter on Add") << "cmdAdd" << int(Qt::Key_Return) << none << "cmdAdd";
     QTest::newRow("Space on Display") << "cmdDisplay" << int(Qt::Key_Space) << none << "cmdDisplay";
@@ -109,8 +112,8 @@ class FrmMainTest : public WindowFixture {
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     const QStringList buttons = {"cmdAdd", "cmdDisplay", "cmdClear", "cmdExit"};
     for (const QString& name : buttons) {
-      spies.push_back(std::make_unique<QSignalSpy>(Control<QPushButton>(name.toLatin1().constData()),
-                                                   &QPushButton::clicked));
+      spies.push_back(std::make_unique<QSignalSpy>(
+          Control<QPushButton>(name.toLatin1().constData()), &QPushButton::clicked));
     }
     Control(from.toLatin1().constData())->setFocus();
     const QStringList before = FieldTexts();
@@ -172,7 +175,8 @@ class FrmMainTest : public WindowFixture {
     QCOMPARE(window_->Pets()->Count(), 1);
     MessageBoxWatcher boxes;
     QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
-    QCOMPARE(boxes.Texts(), QStringList({"Pet Name: Rex\n\nAnimal Type: Dog\nBreed: Beagle\nColor: Brown"}));
+    QCOMPARE(boxes.Texts(),
+             QStringList({"Pet Name: Rex\n\nAnimal Type: Dog\nBreed: Beagle\nColor: Brown"}));
   }
 
   void displayShowsEachPetInOrderHoweverTheBoxIsClosed_data() {
@@ -186,7 +190,7 @@ class FrmMainTest : public WindowFixture {
   void displayShowsEachPetInOrderHoweverTheBoxIsClosed() {
     QFETCH(CloseBy, closeBy);
     const QList<PetTexts> pets = {{"Rex", "Dog", "Beagle", "Brown"},
-                                  {}, 
+                                  {},
                                   {" Tom ", "Cat", "", "  "},
                                   {"Rex", "Dog", "Beagle", "Brown"},
                                   {"<b>x</b>", "<img src=x>", "a&b", "C&olor"}};
@@ -197,13 +201,14 @@ class FrmMainTest : public WindowFixture {
     MessageBoxWatcher boxes(closeBy);
     QSignalSpy exits(Control<QPushButton>("cmdExit"), &QPushButton::clicked);
     QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
-    QCOMPARE(boxes.Texts(), QStringList({
-                                "Pet Name: Rex\n\nAnimal Type: Dog\nBreed: Beagle\nColor: Brown",
-                                "Pet Name: \n\nAnimal Type: \nBreed: \nColor: ",
-                                "Pet Name:  Tom \n\nAnimal Type: Cat\nBreed: \nColor:   ",
-                                "Pet Name: Rex\n\nAnimal Type: Dog\nBreed: Beagle\nColor: Brown",
-                                "Pet Name: <b>x</b>\n\nAnimal Type: <img src=x>\nBreed: a&b\nColor: C&olor",
-                            }));
+    QCOMPARE(boxes.Texts(),
+             QStringList({
+                 "Pet Name: Rex\n\nAnimal Type: Dog\nBreed: Beagle\nColor: Brown",
+                 "Pet Name: \n\nAnimal Type: \nBreed: \nColor: ",
+                 "Pet Name:  Tom \n\nAnimal Type: Cat\nBreed: \nColor:   ",
+                 "Pet Name: Rex\n\nAnimal Type: Dog\nBreed: Beagle\nColor: Brown",
+                 "Pet Name: <b>x</b>\n\nAnimal Type: <img src=x>\nBreed: a&b\nColor: C&olor",
+             }));
     for (const auto& box : boxes.Seen()) {
       QCOMPARE(box.title, QStringLiteral("Pet Information"));
       QCOMPARE(box.icon, QMessageBox::NoIcon);
@@ -240,13 +245,14 @@ class FrmMainTest : public WindowFixture {
     const QString name(100000, QLatin1Char('n'));
     Control<QLineEdit>("txtPetName")->setFocus();
     QTest::keyClicks(Control("txtPetName"), QString());  // focus only
-    Control<QLineEdit>("txtPetName")->insert(name);  // as a paste would
+    Control<QLineEdit>("txtPetName")->insert(name);      // as a paste would
     Key(Qt::Key_Return);
     QCOMPARE(window_->Pets()->Item(" 1")->PetName().size(), std::size_t{100000});
     MessageBoxWatcher boxes(CloseBy::ClickOk);
     QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
     QCOMPARE(boxes.Seen().size(), 1);
-    QCOMPARE(boxes.Seen().front().text, "Pet Name: " + name + "\n\nAnimal Type: \nBreed: \nColor: ");
+    QCOMPARE(boxes.Seen().front().text,
+             "Pet Name: " + name + "\n\nAnimal Type: \nBreed: \nColor: ");
     QVERIFY(boxes.Seen().front().fitsOnScreen);
   }
 
@@ -283,7 +289,8 @@ class FrmMainTest : public WindowFixture {
       QCOMPARE(window_->size(), QSize(419, 224));
       for (const auto& control : layout::kControls) {
         QWidget* widget = Control(control.name.data());
-        const QRect want(control.left / 15, control.top / 15, control.width / 15, control.height / 15);
+        const QRect want(control.left / 15, control.top / 15, control.width / 15,
+                         control.height / 15);
         if (control.kind == layout::Kind::Label) {
           // A label keeps its right edge, top and height; it may grow leftwards.
           QCOMPARE(widget->geometry().right(), want.right());
@@ -312,8 +319,9 @@ class FrmMainTest : public WindowFixture {
     const auto enlarged = [this] {
       for (const auto& control : layout::kControls) {
         if (control.kind == layout::Kind::Label) continue;
-        QCOMPARE(Control(control.name.data())->geometry(),
-                 QRect(control.left / 15, control.top / 15, control.width / 15, control.height / 15));
+        QCOMPARE(
+            Control(control.name.data())->geometry(),
+            QRect(control.left / 15, control.top / 15, control.width / 15, control.height / 15));
       }
     };
     enlarged();
@@ -333,14 +341,22 @@ class FrmMainTest : public WindowFixture {
   void screenReadersNameEachControl_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
-    QTest::newRow("txtPetName") << "txtPetName" << "Pet Name";
-    QTest::newRow("txtAnimalType") << "txtAnimalType" << "Animal Type";
-    QTest::newRow("txtBreed") << "txtBreed" << "Breed";
-    QTest::newRow("txtColor") << "txtColor" << "Color";
-    QTest::newRow("cmdAdd") << "cmdAdd" << "Add Pet";
-    QTest::newRow("cmdDisplay") << "cmdDisplay" << "Display Pets";
-    QTest::newRow("cmdClear") << "cmdClear" << "Clear";
-    QTest::newRow("cmdExit") << "cmdExit" << "Exit";
+    QTest::newRow("txtPetName") << "txtPetName"
+                                << "Pet Name";
+    QTest::newRow("txtAnimalType") << "txtAnimalType"
+                                   << "Animal Type";
+    QTest::newRow("txtBreed") << "txtBreed"
+                              << "Breed";
+    QTest::newRow("txtColor") << "txtColor"
+                              << "Color";
+    QTest::newRow("cmdAdd") << "cmdAdd"
+                            << "Add Pet";
+    QTest::newRow("cmdDisplay") << "cmdDisplay"
+                                << "Display Pets";
+    QTest::newRow("cmdClear") << "cmdClear"
+                              << "Clear";
+    QTest::newRow("cmdExit") << "cmdExit"
+                             << "Exit";
   }
   void screenReadersNameEachControl() {
     QFETCH(QString, control);

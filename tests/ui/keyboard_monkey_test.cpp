@@ -24,8 +24,8 @@ const QStringList kFocusable = {"txtPetName", "txtAnimalType", "txtBreed", "txtC
 const QStringList kFields = {"txtPetName", "txtAnimalType", "txtBreed", "txtColor"};
 // Characters to type: letters, blanks, markup and access-key characters, and
 // text beyond ASCII and beyond the basic plane.
-const QStringList kCharacters = {"a", "Z", "7", " ", "&", "<", ">", "\u00e9", "\u732b",
-                                 "\U0001F408", "x", "_"};
+const QStringList kCharacters = {"a", "Z",      "7",      " ",          "&", "<",
+                                 ">", "\u00e9", "\u732b", "\U0001F408", "x", "_"};
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t otherwise) {
   const char* text = std::getenv(name);
@@ -108,8 +108,8 @@ class KeyboardMonkeyTest : public WindowFixture {
         event = "type " + ch;
         // The space bar is a key of its own; the rest come as an input method
         // sends text that has no key.
-        QTest::sendKeyEvent(QTest::Click, Handle(), ch == " " ? Qt::Key_Space : Qt::Key_unknown,
-                            ch, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, Handle(), ch == " " ? Qt::Key_Space : Qt::Key_unknown, ch,
+                            Qt::NoModifier);
         if (field >= 0) {
           if (model.selected == field) {
             model.fields[field] = ch;
@@ -188,8 +188,9 @@ class KeyboardMonkeyTest : public WindowFixture {
         // Focus that moved into a text box by keyboard navigation selects its text.
         const QString now = Focused();
         if (now != focus && kFields.contains(now)) {
-          const bool navigated = event.startsWith("Tab") || event.startsWith("Shift+Tab") ||
-                                 (event.startsWith("Alt+") && QStringLiteral("NTBO").contains(event.back()));
+          const bool navigated =
+              event.startsWith("Tab") || event.startsWith("Shift+Tab") ||
+              (event.startsWith("Alt+") && QStringLiteral("NTBO").contains(event.back()));
           model.selected = navigated && !model.fields[kFields.indexOf(now)].isEmpty()
                                ? kFields.indexOf(now)
                                : -1;

@@ -78,8 +78,8 @@ class WindowFixture : public QObject {
   QList<PetTexts> StoredPets() const {
     QList<PetTexts> pets;
     for (const auto& pet : *window_->Pets()) {
-      pets.append({ToQString(pet->PetName()), ToQString(pet->AnimalType()),
-                   ToQString(pet->Breed()), ToQString(pet->Color())});
+      pets.append({ToQString(pet->PetName()), ToQString(pet->AnimalType()), ToQString(pet->Breed()),
+                   ToQString(pet->Color())});
     }
     return pets;
   }
