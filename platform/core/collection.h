@@ -121,7 +121,16 @@ class Collection final {
       if (next_ != nullptr) {
         next_->previous_ = this;
       }
+      // The list holds the enumerator only while it lives: its destructor
+      // unlinks it. GCC cannot see that and warns of a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
       collection_->enumerators_ = this;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     }
     void Unlink() noexcept {
       if (collection_ == nullptr) {
