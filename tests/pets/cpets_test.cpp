@@ -1,6 +1,7 @@
 #include "cpets.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -196,6 +197,35 @@ TEST(CPetsTest, StoresAnyTextExactly) {
     EXPECT_EQ(pet->Color(), text);
   }
   EXPECT_EQ(position, static_cast<int>(texts.size()));
+}
+
+TEST(CPetsTest, AMillionPetsStayInOrderAndTakeMemoryInProportion) {
+  constexpr int kPets = 1000000;
+#if !defined(__SANITIZE_ADDRESS__)
+  const std::size_t before = mallinfo2().uordblks;
+#endif
+  {
+    CPets pets;
+    for (int i = 0; i < kPets; ++i) {
+      pets.Add("Rex", "Dog", "Beagle", "Brown", pets.NextPetCode());
+    }
+    ASSERT_EQ(pets.Count(), kPets);
+#if !defined(__SANITIZE_ADDRESS__)
+    // A pet of five short texts costs a few hundred bytes, whatever the count.
+    const double per_pet = static_cast<double>(mallinfo2().uordblks - before) / kPets;
+    EXPECT_LT(per_pet, 400.0);
+#endif
+    int expected = 0;
+    for (const auto& pet : pets) {
+      ASSERT_EQ(pet->PetCode(), " " + std::to_string(++expected));
+    }
+    EXPECT_EQ(expected, kPets);
+    EXPECT_EQ(pets.Item(" 765432")->PetCode(), " 765432");
+    EXPECT_EQ(pets.NextPetCode(), " 1000001");
+  }
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(mallinfo2().uordblks, before + (1U << 20));  // all of it given back
+#endif
 }
 
 }  // namespace

@@ -256,6 +256,24 @@ class FrmMainTest : public WindowFixture {
     QVERIFY(boxes.Seen().front().fitsOnScreen);
   }
 
+  void aMegabyteInEachFieldIsAddedAndShownWhole() {
+    const QString megabyte(1 << 20, QLatin1Char('m'));
+    for (const char* field : {"txtPetName", "txtAnimalType", "txtBreed", "txtColor"}) {
+      Control<QLineEdit>(field)->setFocus();
+      Control<QLineEdit>(field)->insert(megabyte);  // as a paste would
+    }
+    Key(Qt::Key_Return);
+    const auto pet = window_->Pets()->Item(" 1");
+    QCOMPARE(pet->PetName().size(), std::size_t{1} << 20);
+    QCOMPARE(pet->Color().size(), std::size_t{1} << 20);
+    MessageBoxWatcher boxes(CloseBy::ClickOk);
+    QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
+    QCOMPARE(boxes.Seen().size(), 1);
+    QCOMPARE(boxes.Seen().front().text, "Pet Name: " + megabyte + "\n\nAnimal Type: " + megabyte +
+                                            "\nBreed: " + megabyte + "\nColor: " + megabyte);
+    QVERIFY(boxes.Seen().front().fitsOnScreen);
+  }
+
   void exitUnloadsReleasesEveryPetAndEndsTheProgram() {
     for (const char* name : {"a", "b", "c"}) {
       FillFields({name, "", "", ""});
