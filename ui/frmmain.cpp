@@ -93,8 +93,9 @@ void frmMain::CreateControls() {
                              : findChild<QWidget*>(ToQString(control.container));
     Make(control, container);
   }
-  const auto control = [this](const char* name) {
-    return findChild<QWidget*>(QString::fromLatin1(name));
+  // The controls are reached by their names, as the table gives them.
+  const auto control = [this](std::string_view name) {
+    return findChild<QWidget*>(ToQString(name));
   };
   fraAddPet = qobject_cast<QGroupBox*>(control("fraAddPet"));
   Label1 = qobject_cast<QLabel*>(control("Label1"));
@@ -126,11 +127,11 @@ void frmMain::CreateControls() {
       const auto next = std::find_if(at + 1, by_tab_index.end(),
                                      [](const auto* c) { return layout::TakesFocus(c->kind); });
       if (next != by_tab_index.end()) {
-        qobject_cast<QLabel*>(control(entry.name.data()))->setBuddy(control((*next)->name.data()));
+        qobject_cast<QLabel*>(control(entry.name))->setBuddy(control((*next)->name));
       }
     }
     if (layout::TakesFocus(entry.kind)) {
-      QWidget* widget = control(entry.name.data());
+      QWidget* widget = control(entry.name);
       if (previous != nullptr) {
         setTabOrder(previous, widget);
       }
