@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Start-up time to the mapped window and peak resident memory of Pet Shop
-# beside a bare Qt window with the same controls: RUNS interleaved runs each
-# under Xvfb, medians, and the ratio of the two.
+# Start-up of Pet Shop beside a bare Qt window with the same controls: time
+# to the mapped window, time to its first drawing, and peak resident memory;
+# RUNS interleaved runs each under Xvfb, medians, and the ratio of the two.
 #   startup.sh BUILD_DIR [RUNS]
 set -euo pipefail
 build=$1
@@ -26,12 +26,15 @@ for _ in $(seq "$runs"); do
   "$probe" "Pet Shop" "$build/bench/bare_window" >>"$work/bare"
 done
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-p_time=$(cut -d' ' -f1 "$work/petshop" | median)
-b_time=$(cut -d' ' -f1 "$work/bare" | median)
-p_rss=$(cut -d' ' -f2 "$work/petshop" | median)
-b_rss=$(cut -d' ' -f2 "$work/bare" | median)
-printf '%-28s %12s %12s %7s\n' "median of $runs runs" "Pet Shop" "bare window" "ratio"
-printf '%-28s %12.2f %12.2f %7.3f\n' "start to mapped window, ms" "$p_time" "$b_time" \
-  "$(awk -v a="$p_time" -v b="$b_time" 'BEGIN { print a / b }')"
-printf '%-28s %12d %12d %7.3f\n' "peak resident memory, kB" "$p_rss" "$b_rss" \
-  "$(awk -v a="$p_rss" -v b="$b_rss" 'BEGIN { print a / b }')"
+column() { cut -d' ' -f"$1" "$2" | median; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+printf '%-30s %12s %12s %7s\n' "median of $runs runs" "Pet Shop" "bare window" "ratio"
+row() {  # label, column
+  local mine bare
+  mine=$(column "$2" "$work/petshop")
+  bare=$(column "$2" "$work/bare")
+  printf '%-30s %12s %12s %7s\n' "$1" "$mine" "$bare" "$(ratio "$mine" "$bare")"
+}
+row "start to mapped window, ms" 1
+row "start to first drawing, ms" 2
+row "peak resident memory, kB" 3

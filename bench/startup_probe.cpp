@@ -1,7 +1,9 @@
-// Starts a program, waits for its window to be mapped on the X server, and
-// prints the wall time from the start to the map (ms) and the program's peak
-// resident memory by then (kB, VmHWM); then asks the window to close, as its
-// title bar does, and waits for the program to end.
+// Starts a program and prints three figures: the wall time from the start to
+// its window being mapped on the X server (ms), to the window's first drawn
+// content (ms: the first time its pixels are not all one colour), and the
+// program's peak resident memory (kB, VmHWM) half a second later, once it has
+// settled. Then asks the window to close, as its title bar does, and waits
+// for the program to end.
 //   startup_probe "WINDOW TITLE" PROGRAM
 
 #include <X11/Xlib.h>
@@ -64,7 +66,30 @@ int main(int argc, char** argv) {
       mapped = event.xmap.window;
     }
   }
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const auto to_map = std::chrono::steady_clock::now() - start;
+  auto to_paint = to_map;
+  for (;;) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, mapped, &attributes);
+    XImage* image = XGetImage(display, mapped, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    bool drawn = false;
+    if (image != nullptr) {
+      const unsigned long first = XGetPixel(image, 0, 0);
+      for (int y = 0; y < attributes.height && !drawn; y += 2) {
+        for (int x = 0; x < attributes.width && !drawn; ++x) {
+          drawn = XGetPixel(image, x, y) != first;
+        }
+      }
+      XDestroyImage(image);
+    }
+    if (drawn) {
+      to_paint = std::chrono::steady_clock::now() - start;
+      break;
+    }
+    usleep(500);
+  }
+  usleep(500000);
   const long peak = PeakResidentKilobytes(pid);
 
   XEvent close{};
@@ -78,6 +103,7 @@ int main(int argc, char** argv) {
   int status = 0;
   waitpid(pid, &status, 0);
   XCloseDisplay(display);
-  std::printf("%.2f %ld\n", std::chrono::duration<double, std::milli>(elapsed).count(), peak);
+  std::printf("%.2f %.2f %ld\n", std::chrono::duration<double, std::milli>(to_map).count(),
+              std::chrono::duration<double, std::milli>(to_paint).count(), peak);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
