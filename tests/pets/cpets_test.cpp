@@ -1,7 +1,13 @@
 #include "cpets.h"
 
 #include <gtest/gtest.h>
+
+// The heap's own figures, where the C library gives them and no sanitizer
+// stands between.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
+#define PETSHOP_HEAP_FIGURES 1
+#endif
 
 #include <memory>
 #include <string>
@@ -201,7 +207,7 @@ TEST(CPetsTest, StoresAnyTextExactly) {
 
 TEST(CPetsTest, AMillionPetsStayInOrderAndTakeMemoryInProportion) {
   constexpr int kPets = 1000000;
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(PETSHOP_HEAP_FIGURES)
   const std::size_t before = mallinfo2().uordblks;
 #endif
   {
@@ -210,7 +216,7 @@ TEST(CPetsTest, AMillionPetsStayInOrderAndTakeMemoryInProportion) {
       pets.Add("Rex", "Dog", "Beagle", "Brown", pets.NextPetCode());
     }
     ASSERT_EQ(pets.Count(), kPets);
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(PETSHOP_HEAP_FIGURES)
     // A pet of five short texts costs a few hundred bytes, whatever the count.
     const double per_pet = static_cast<double>(mallinfo2().uordblks - before) / kPets;
     EXPECT_LT(per_pet, 400.0);
@@ -223,7 +229,7 @@ TEST(CPetsTest, AMillionPetsStayInOrderAndTakeMemoryInProportion) {
     EXPECT_EQ(pets.Item(" 765432")->PetCode(), " 765432");
     EXPECT_EQ(pets.NextPetCode(), " 1000001");
   }
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(PETSHOP_HEAP_FIGURES)
   EXPECT_LT(mallinfo2().uordblks, before + (1U << 20));  // all of it given back
 #endif
 }
