@@ -223,7 +223,9 @@ TEST(CPetsTest, AMillionPetsStayInOrderAndTakeMemoryInProportion) {
 #endif
     int expected = 0;
     for (const auto& pet : pets) {
-      ASSERT_EQ(pet->PetCode(), " " + std::to_string(++expected));
+      std::string code = " ";
+      code += std::to_string(++expected);
+      ASSERT_EQ(pet->PetCode(), code);
     }
     EXPECT_EQ(expected, kPets);
     EXPECT_EQ(pets.Item(" 765432")->PetCode(), " 765432");
