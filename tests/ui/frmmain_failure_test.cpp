@@ -91,7 +91,6 @@ class FrmMainFailureTest : public WindowFixture {
     QFETCH(int, kind);
     QFETCH(QString, report);
     MessageBoxWatcher boxes;
-    bool after = false;
     platform::Guarded(window_.get(), [&] {
       switch (kind) {
         case 0:
@@ -102,8 +101,6 @@ class FrmMainFailureTest : public WindowFixture {
           throw 42;
       }
     });
-    after = true;
-    QVERIFY(after);
     QCOMPARE(boxes.Texts(), QStringList({report}));
     QCOMPARE(boxes.Seen().front().title, QStringLiteral("Pet Shop"));
   }

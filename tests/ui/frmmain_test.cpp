@@ -244,7 +244,6 @@ class FrmMainTest : public WindowFixture {
   void aLongNameIsStoredAndShownWholeInABoxThatFits() {
     const QString name(100000, QLatin1Char('n'));
     Control<QLineEdit>("txtPetName")->setFocus();
-    QTest::keyClicks(Control("txtPetName"), QString());  // focus only
     Control<QLineEdit>("txtPetName")->insert(name);      // as a paste would
     Key(Qt::Key_Return);
     QCOMPARE(window_->Pets()->Item(" 1")->PetName().size(), std::size_t{100000});
