@@ -244,7 +244,7 @@ class FrmMainTest : public WindowFixture {
   void aLongNameIsStoredAndShownWholeInABoxThatFits() {
     const QString name(100000, QLatin1Char('n'));
     Control<QLineEdit>("txtPetName")->setFocus();
-    Control<QLineEdit>("txtPetName")->insert(name);      // as a paste would
+    Control<QLineEdit>("txtPetName")->insert(name);  // as a paste would
     Key(Qt::Key_Return);
     QCOMPARE(window_->Pets()->Item(" 1")->PetName().size(), std::size_t{100000});
     MessageBoxWatcher boxes(CloseBy::ClickOk);
