@@ -17,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "baselines.h"
@@ -56,22 +57,9 @@ const Workload& WorkloadFor(std::size_t n) {
 }
 
 // The same operations on each contender.
-struct PetsUnderTest {
-  CPets pets;
-  void Add(const Workload& w, std::size_t i) {
-    pets.Add(w.texts[i][0], w.texts[i][1], w.texts[i][2], w.texts[i][3], w.codes[i]);
-  }
-  [[nodiscard]] std::shared_ptr<CPet> Item(const std::string& key) const { return pets.Item(key); }
-  void Remove(const std::string& key) { pets.Remove(key); }
-  template <class F>
-  void ForEach(F&& f) const {
-    for (const auto& pet : pets) f(*pet);
-  }
-};
-
-template <class Base>
-struct Baseline {
-  Base store;
+template <class Store>
+struct Contender {
+  Store store;
   void Add(const Workload& w, std::size_t i) {
     store.Add(w.texts[i][0], w.texts[i][1], w.texts[i][2], w.texts[i][3], w.codes[i]);
   }
@@ -79,7 +67,11 @@ struct Baseline {
   void Remove(const std::string& key) { store.Remove(key); }
   template <class F>
   void ForEach(F&& f) const {
-    store.ForEach(f);
+    if constexpr (std::is_same_v<Store, CPets>) {
+      for (const auto& pet : store) f(*pet);  // its own enumeration
+    } else {
+      store.ForEach(f);
+    }
   }
 };
 
@@ -223,10 +215,10 @@ int main(int argc, char** argv) {
             ->MinTime(small ? 0.01 : 0.3)
             ->UseRealTime();
       };
-      reg("CPets", [p](benchmark::State& s) { Run<PetsUnderTest>(s, p); });
+      reg("CPets", [p](benchmark::State& s) { Run<Contender<CPets>>(s, p); });
       reg("HashMapAndList",
-          [p](benchmark::State& s) { Run<Baseline<baseline::HashMapAndList>>(s, p); });
-      reg("CompactDict", [p](benchmark::State& s) { Run<Baseline<baseline::CompactDict>>(s, p); });
+          [p](benchmark::State& s) { Run<Contender<baseline::HashMapAndList>>(s, p); });
+      reg("CompactDict", [p](benchmark::State& s) { Run<Contender<baseline::CompactDict>>(s, p); });
     }
   }
   int count = static_cast<int>(args.size());
@@ -250,9 +242,9 @@ int main(int argc, char** argv) {
               "HashMapAndList", "CompactDict", "ratio");
   for (const std::int64_t n : sizes) {
     const auto size = static_cast<std::size_t>(n);
-    const double mine = BytesPerPet<PetsUnderTest>(size);
-    const double list = BytesPerPet<Baseline<baseline::HashMapAndList>>(size);
-    const double dict = BytesPerPet<Baseline<baseline::CompactDict>>(size);
+    const double mine = BytesPerPet<Contender<CPets>>(size);
+    const double list = BytesPerPet<Contender<baseline::HashMapAndList>>(size);
+    const double dict = BytesPerPet<Contender<baseline::CompactDict>>(size);
     std::printf("%9lld %10.1f %15.1f %12.1f %7.2f\n", static_cast<long long>(n), mine, list, dict,
                 mine / dict);
   }

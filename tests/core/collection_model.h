@@ -75,7 +75,6 @@ class Checker {
   }
 
   [[nodiscard]] std::uint64_t Operations() const noexcept { return operations_; }
-  [[nodiscard]] std::size_t Size() const noexcept { return model_.size(); }
 
  private:
   struct Entry {

@@ -19,6 +19,7 @@
 #include "control_table.h"
 #include "cpets.h"
 #include "message_box_watcher.h"
+#include "pet_message.h"
 #include "window_fixture.h"
 
 using CloseBy = MessageBoxWatcher::CloseBy;
@@ -231,6 +232,18 @@ class FrmMainTest : public WindowFixture {
     });
     QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
     QCOMPARE(boxes.Seen().size(), 1);
+  }
+
+  void petMessageJoinsItsFiveLinesWithCrLf() {
+    CPet pet;
+    pet.PetCode(" 9");
+    pet.PetName(" Rex ");
+    pet.AnimalType("Dog");
+    pet.Breed("");
+    pet.Color("<b>Brown</b>");
+    QCOMPARE(
+        PetInformationMessage(pet),
+        std::string("Pet Name:  Rex \r\n\r\nAnimal Type: Dog\r\nBreed: \r\nColor: <b>Brown</b>"));
   }
 
   void displayWithNoPetsShowsNothing() {

@@ -14,7 +14,6 @@
 #include <random>
 
 #include "message_box_watcher.h"
-#include "pet_message.h"
 #include "window_fixture.h"
 
 namespace {
@@ -60,16 +59,13 @@ class KeyboardMonkeyTest : public WindowFixture {
     QCOMPARE(stored, model.pets);
   }
 
-  // The messages Display must show for the pets of the model.
+  // The messages Display must show for the pets of the model, as the user
+  // reads them.
   static QStringList Messages(const Model& model) {
     QStringList messages;
     for (const auto& pet : model.pets) {
-      CPet record;
-      record.PetName(pet[0].toStdString());
-      record.AnimalType(pet[1].toStdString());
-      record.Breed(pet[2].toStdString());
-      record.Color(pet[3].toStdString());
-      messages << ToQString(PetInformationMessage(record)).replace("\r\n", "\n");
+      messages << "Pet Name: " + pet[0] + "\n\nAnimal Type: " + pet[1] + "\nBreed: " + pet[2] +
+                      "\nColor: " + pet[3];
     }
     return messages;
   }

@@ -36,7 +36,6 @@ class MessageBoxWatcher {
     timer_.start();
   }
 
-  void SetCloseBy(CloseBy how) { how_ = how; }
   // Called with each box before it is closed; may do anything a user could.
   void OnBox(std::function<void(QMessageBox*)> hook) { hook_ = std::move(hook); }
 
