@@ -1,15 +1,22 @@
 #include "frmmain.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcutEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "control_table.h"
@@ -26,9 +33,28 @@ QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QRect ToPixels(const layout::Control& control) {
-  return {layout::ToPixels(control.left), layout::ToPixels(control.top),
-          layout::ToPixels(control.width), layout::ToPixels(control.height)};
+// The layout was drawn for the toolkit's default font of 9 points. Where the
+// default font is larger, the whole layout grows by the ratio of its height
+// and its average character width to those of the same family at 9 points,
+// whichever is larger, as dialog units do; it never shrinks.
+constexpr qreal kReferencePointSize = 9;
+
+qreal LayoutScale(const QFont& font) {
+  QFont reference(font);
+  reference.setPointSizeF(kReferencePointSize);
+  const QFontMetricsF now(font);
+  const QFontMetricsF then(reference);
+  return std::max({qreal{1}, now.height() / then.height(),
+                   now.averageCharWidth() / then.averageCharWidth()});
+}
+
+int ToPixels(int twips, qreal scale) {
+  return static_cast<int>(std::lround(layout::ToPixels(twips) * scale));
+}
+
+QRect ToPixels(const layout::Control& control, qreal scale) {
+  return {ToPixels(control.left, scale), ToPixels(control.top, scale),
+          ToPixels(control.width, scale), ToPixels(control.height, scale)};
 }
 
 QWidget* Make(const layout::Control& control, QWidget* container) {
@@ -40,15 +66,10 @@ QWidget* Make(const layout::Control& control, QWidget* container) {
       break;
     case layout::Kind::Label: {
       auto* label = new QLabel(caption, container);
-      // Set against the right edge of its box, next to its text box. Where
-      // the toolkit's default font needs more room than the box, the box
-      // grows to the left, so that the caption is never cut.
+      // Set against the right edge of its box, next to its text box.
       label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      QRect box = ToPixels(control);
-      box.setLeft(std::max(0, std::min(box.left(), box.right() + 1 - label->sizeHint().width())));
-      label->setObjectName(ToQString(control.name));
-      label->setGeometry(box);
-      return label;
+      widget = label;
+      break;
     }
     case layout::Kind::TextBox: {
       auto* text_box = new QLineEdit(container);
@@ -61,13 +82,44 @@ QWidget* Make(const layout::Control& control, QWidget* container) {
       break;
   }
   widget->setObjectName(ToQString(control.name));
-  widget->setGeometry(ToPixels(control));
   return widget;
+}
+
+void Place(QWidget* widget, const layout::Control& control, qreal scale) {
+  QRect box = ToPixels(control, scale);
+  if (control.kind == layout::Kind::Label) {
+    // Where the font needs more room than the box, the box grows to the
+    // left, so that the caption is never cut.
+    box.setLeft(std::max(0, std::min(box.left(), box.right() + 1 - widget->sizeHint().width())));
+  }
+  widget->setGeometry(box);
+}
+
+// The main window is built on a dialog for its default and cancel buttons,
+// but is the program's main window: it is exposed to assistive technology as
+// a window (a frame), not as a dialog.
+QAccessibleInterface* MainWindowAccessible(const QString& class_name, QObject* object) {
+  if (class_name == QLatin1String("frmMain") && object != nullptr && object->isWidgetType()) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  }
+  return nullptr;
+}
+
+// A key that clicks a button of the window when pressed: Enter, Esc, or an
+// access key. Held down, it must not click again and again.
+bool ClicksAButton(const QKeyEvent& key) {
+  return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter ||
+         key.key() == Qt::Key_Escape || (key.modifiers() & Qt::AltModifier) != 0;
 }
 
 }  // namespace
 
 frmMain::frmMain(QWidget* parent) : QDialog(parent, Qt::Window) {
+  static const bool accessible_installed = [] {
+    QAccessible::installFactory(&MainWindowAccessible);
+    return true;
+  }();
+  static_cast<void>(accessible_installed);
   setObjectName(ToQString(layout::kWindow));
   setWindowTitle(ToQString(layout::kWindowCaption));
   // The icon's 16-colour images, as PNG: read by the toolkit itself, where
@@ -76,12 +128,14 @@ frmMain::frmMain(QWidget* parent) : QDialog(parent, Qt::Window) {
   icon.addFile(QStringLiteral(":/petshop/petshop-16.png"), QSize(16, 16));
   icon.addFile(QStringLiteral(":/petshop/petshop-32.png"), QSize(32, 32));
   setWindowIcon(icon);
-  const QSize client(layout::ToPixels(layout::kClientWidth),
-                     layout::ToPixels(layout::kClientHeight));
-  resize(client);
-  setMinimumSize(client);
   CreateControls();
-  platform::Guarded(this, [this] { Form_Load(); });
+  ApplyLayout();
+  try {
+    Form_Load();
+  } catch (...) {
+    platform::ReportCurrentException(this);
+    throw platform::StartupFailed();
+  }
 }
 
 frmMain::~frmMain() = default;
@@ -91,7 +145,8 @@ void frmMain::CreateControls() {
     QWidget* container = control.container == layout::kWindow
                              ? this
                              : findChild<QWidget*>(ToQString(control.container));
-    Make(control, container);
+    QWidget* widget = Make(control, container);
+    placements_.push_back({widget, &control});
   }
   // The controls are reached by their names, as the table gives them.
   const auto control = [this](std::string_view name) {
@@ -132,6 +187,7 @@ void frmMain::CreateControls() {
     }
     if (layout::TakesFocus(entry.kind)) {
       QWidget* widget = control(entry.name);
+      widget->installEventFilter(this);  // see eventFilter: access keys, held keys
       if (previous != nullptr) {
         setTabOrder(previous, widget);
       }
@@ -150,6 +206,52 @@ void frmMain::CreateControls() {
   handle(cmdExit, &frmMain::cmdExit_Click);
 }
 
+void frmMain::ApplyLayout() {
+  const qreal scale = LayoutScale(font());
+  for (const auto& [widget, control] : placements_) {
+    Place(widget, *control, scale);
+  }
+  // Fixed: the window neither grows nor shrinks, so it cannot be maximised
+  // into empty space.
+  setFixedSize(ToPixels(layout::kClientWidth, scale), ToPixels(layout::kClientHeight, scale));
+}
+
+void frmMain::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    ApplyLayout();
+  }
+  QDialog::changeEvent(event);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Shortcut:
+      // The toolkit clicks a button on its access key with an animation,
+      // a tenth of a second later; the keys typed meanwhile would land
+      // before the handler runs. Here the click comes at once.
+      if (auto* button = qobject_cast<QPushButton*>(watched);
+          button != nullptr && !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+        button->click();
+        return true;
+      }
+      break;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+      // A key held down repeats; a repeat of a key that clicks a button is
+      // dropped, so that one press is one click. (A held Space clicks once
+      // already: a button acts on its release.)
+      if (const auto* key = static_cast<QKeyEvent*>(event);
+          key->isAutoRepeat() && ClicksAButton(*key)) {
+        event->accept();  // also keeps an access key's repeat from the shortcut
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void frmMain::keyPressEvent(QKeyEvent* event) {
   // Esc clicks the cancel button from anywhere in the window; the dialog's
   // own handling would reject() instead, the path of a title-bar close.
@@ -164,6 +266,14 @@ void frmMain::closeEvent(QCloseEvent* event) {
   bool Cancel = false;
   platform::Guarded(this, [this, &Cancel] { Form_Unload(Cancel); });
   event->setAccepted(!Cancel);
+  if (!Cancel) {
+    // Unloaded: no handler runs again, whatever input is still queued for
+    // the window (a key or a click sent in the same burst as the close).
+    for (QPushButton* button : {cmdAdd, cmdDisplay, cmdClear, cmdExit}) {
+      disconnect(button, &QPushButton::clicked, this, nullptr);
+    }
+    setEnabled(false);
+  }
 }
 
 void frmMain::Form_Load() { objPets = std::make_unique<CPets>(); }
@@ -178,7 +288,15 @@ void frmMain::cmdAdd_Click() {
   std::string strColor = txtColor->text().toStdString();
   objPets->Add(std::move(strPetName), std::move(strAnimalType), std::move(strBreed),
                std::move(strColor), std::move(strPetCode));
-  ClearFields();
+  try {
+    ClearFields();
+  } catch (const std::bad_alloc&) {
+    throw platform::RuntimeError("The pet was added, but the fields could not be emptied: "
+                                 "out of memory.");
+  } catch (const std::exception& error) {
+    throw platform::RuntimeError(
+        std::string("The pet was added, but the fields could not be emptied: ") + error.what());
+  }
 }
 
 void frmMain::cmdClear_Click() { ClearFields(); }
@@ -198,9 +316,12 @@ void frmMain::cmdExit_Click() {
 }
 
 void frmMain::ClearFields() {
-  txtPetName->clear();
-  txtAnimalType->clear();
-  txtBreed->clear();
-  txtColor->clear();
+  // setText, not clear(): a text set by the program is no edit of the
+  // user's, and leaves nothing to undo (clear() would keep the old text in
+  // the undo history, at 16 bytes a character).
+  txtPetName->setText(QString());
+  txtAnimalType->setText(QString());
+  txtBreed->setText(QString());
+  txtColor->setText(QString());
   txtPetName->setFocus();
 }

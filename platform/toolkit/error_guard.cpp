@@ -3,6 +3,8 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "message_box.h"
@@ -17,6 +19,30 @@ void ReportError(QWidget* window, std::string_view what) noexcept {
     MsgBox(window, prompt, MsgBoxButtons::OkOnly, title);
   } catch (...) {
     std::fprintf(stderr, "Run-time error: %.*s\n", static_cast<int>(what.size()), what.data());
+  }
+}
+
+void ReportCurrentException(QWidget* window) noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    ReportError(window, "Out of memory.");
+  } catch (const std::exception& error) {
+    ReportError(window, error.what());
+  } catch (...) {
+    ReportError(window, "An unknown error occurred.");
+  }
+}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    QWidget* window = receiver != nullptr && receiver->isWidgetType()
+                          ? static_cast<QWidget*>(receiver)->window()
+                          : QApplication::activeWindow();
+    ReportCurrentException(window);
+    return false;
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QApplication>
+
 #include <exception>
-#include <new>
 #include <string_view>
 #include <utility>
 
@@ -14,19 +15,38 @@ namespace platform {
 // throws; if even the box cannot be shown, the report goes to stderr.
 void ReportError(QWidget* window, std::string_view what) noexcept;
 
+// Reports the exception being handled (call it inside a catch block) as
+// ReportError does: std::bad_alloc as "Out of memory.", any other standard
+// exception by its what(), anything else as an unknown error.
+void ReportCurrentException(QWidget* window) noexcept;
+
 // Runs one event handler of `window`. Whatever escapes it is reported by
 // ReportError, and the program goes on: no exception crosses the event loop.
 template <class Handler>
 void Guarded(QWidget* window, Handler&& handler) noexcept {
   try {
     std::forward<Handler>(handler)();
-  } catch (const std::bad_alloc&) {
-    ReportError(window, "Out of memory.");
-  } catch (const std::exception& error) {
-    ReportError(window, error.what());
   } catch (...) {
-    ReportError(window, "An unknown error occurred.");
+    ReportCurrentException(window);
   }
 }
+
+// Thrown by a start-up window whose load failed, once it has reported why:
+// the program ends without showing it.
+class StartupFailed final : public std::exception {
+ public:
+  [[nodiscard]] const char* what() const noexcept override { return "the start-up failed"; }
+};
+
+// The application object of the program. An exception that the toolkit's
+// own code throws while it handles an event (memory running out inside a
+// paste, say) reaches the event loop outside every handler's guard; here it
+// is caught where the toolkit dispatches the event, reported as the guard
+// reports it, and the program goes on.
+class GuardedApplication final : public QApplication {
+ public:
+  GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override;
+};
 
 }  // namespace platform

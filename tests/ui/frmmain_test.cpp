@@ -120,11 +120,8 @@ class FrmMainTest : public WindowFixture {
     const QStringList before = FieldTexts();
     QTest::keyClick(Handle(), Qt::Key(key), modifiers);
     const auto target = buttons.indexOf(clicked);
-    // An access key clicks with a short press animation.
-    QTRY_COMPARE(spies[static_cast<std::size_t>(target)]->count(), 1);
-    QTest::qWait(50);
     for (qsizetype i = 0; i < buttons.size(); ++i) {
-      if (i != target) QCOMPARE(spies[static_cast<std::size_t>(i)]->count(), 0);
+      QCOMPARE(spies[static_cast<std::size_t>(i)]->count(), i == target ? 1 : 0);
     }
     QCOMPARE(FieldTexts(), before);  // Enter and Esc are never characters
   }
@@ -249,7 +246,6 @@ class FrmMainTest : public WindowFixture {
   void displayWithNoPetsShowsNothing() {
     MessageBoxWatcher boxes;
     QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
-    QTest::qWait(100);
     QVERIFY(boxes.Seen().isEmpty());
     QCOMPARE(window_->Pets()->Count(), 0);
   }
@@ -343,18 +339,25 @@ class FrmMainTest : public WindowFixture {
     const qreal ratio = window_->devicePixelRatioF();
     QCOMPARE(qreal(window_->grab().size().width()), qRound(419 * ratio) * 1.0);
     QCOMPARE(qreal(window_->grab().size().height()), qRound(224 * ratio) * 1.0);
-    // An enlarged window moves and grows nothing.
+  }
+
+  // The layout is fixed, and so is the window's size: it cannot be enlarged
+  // or maximised into empty space.
+  void theWindowHasAFixedSize() {
+    QCOMPARE(window_->minimumSize(), QSize(419, 224));
+    QCOMPARE(window_->maximumSize(), QSize(419, 224));
     window_->resize(800, 600);
-    QTRY_COMPARE(window_->size(), QSize(800, 600));
-    const auto enlarged = [this] {
-      for (const auto& control : layout::kControls) {
-        if (control.kind == layout::Kind::Label) continue;
-        QCOMPARE(
-            Control(control.name.data())->geometry(),
-            QRect(control.left / 15, control.top / 15, control.width / 15, control.height / 15));
-      }
-    };
-    enlarged();
+    QCOMPARE(window_->size(), QSize(419, 224));
+    QCOMPARE(Control("cmdExit")->geometry(), QRect(312, 168, 81, 33));
+  }
+
+  // It is the program's main window, a dialog only in how it is built.
+  void screenReadersSeeAWindowNotADialog() {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window_.get());
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->role(), QAccessible::Window);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Pet Shop"));
+    QCOMPARE(accessible->childCount(), 5);  // the frame and the four buttons
   }
 
   void captionsShowTheirAccessKeys() {

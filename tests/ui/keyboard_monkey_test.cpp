@@ -147,7 +147,7 @@ class KeyboardMonkeyTest : public WindowFixture {
           exits = true;
         } else {
           Key(keys[which], Qt::AltModifier);
-          QVERIFY(clicked.wait(1000) || clicked.count() == 1);
+          QCOMPARE(clicked.count(), 1);  // at once, before the next key
           if (which == 0) Add(model);
           if (which == 1) displays = true;
           if (which == 2) Clear(model);
