@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -339,6 +341,85 @@ class FrmMainTest : public WindowFixture {
     const qreal ratio = window_->devicePixelRatioF();
     QCOMPARE(qreal(window_->grab().size().width()), qRound(419 * ratio) * 1.0);
     QCOMPARE(qreal(window_->grab().size().height()), qRound(224 * ratio) * 1.0);
+  }
+
+  // A larger default font scales the whole layout, so that no caption or
+  // text is cut and the proportions stay; a smaller one changes nothing.
+  void aLargerDefaultFontScalesTheWholeLayout_data() {
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<bool>("newWindow");
+    QTest::newRow("7 pt: as drawn") << qreal(7) << true;
+    QTest::newRow("9 pt: as drawn") << qreal(9) << true;
+    QTest::newRow("11 pt") << qreal(11) << true;
+    QTest::newRow("14 pt") << qreal(14) << true;
+    QTest::newRow("12 pt, set while the window is open") << qreal(12) << false;
+  }
+  void aLargerDefaultFontScalesTheWholeLayout() {
+    QFETCH(qreal, points);
+    QFETCH(bool, newWindow);
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    QFont font = original;
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+    if (newWindow) {
+      window_ = std::make_unique<frmMain>();
+      window_->show();
+      QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    } else {
+      QCoreApplication::processEvents();  // the toolkit posts the font's change to open windows
+    }
+    // (The window system applies a new size to a shown window later; the
+    // size asked for is known at once.)
+    const QSize client = window_->minimumSize();
+    const qreal scale = client.width() / 419.0;
+    if (points <= 9) {
+      QCOMPARE(client, QSize(419, 224));
+    } else {
+      QVERIFY2(scale > 1, qPrintable(QString::number(scale)));
+    }
+    QCOMPARE(window_->maximumSize(), client);
+    QVERIFY(qAbs(client.height() - 224 * scale) <= 1);
+    for (const auto& control : layout::kControls) {
+      QWidget* widget = Control(control.name.data());
+      const QRect want(qRound(control.left / 15 * scale), qRound(control.top / 15 * scale),
+                       qRound(control.width / 15 * scale), qRound(control.height / 15 * scale));
+      const QRect got = widget->geometry();
+      const auto near = [](int a, int b) { return qAbs(a - b) <= 1; };
+      const QString where = QString::fromLatin1(control.name.data());
+      QVERIFY2(near(got.right(), want.right()) && near(got.top(), want.top()) &&
+                   near(got.height(), want.height()),
+               qPrintable(where));
+      if (control.kind != layout::Kind::Label) {
+        QVERIFY2(near(got.left(), want.left()) && near(got.width(), want.width()),
+                 qPrintable(where));
+      }
+      // Every caption and every line of text fits its control.
+      const QFontMetrics metrics(widget->font());
+      const QString caption = ToQString(control.caption).remove(QLatin1Char('&'));
+      const QStyle* style = widget->style();
+      switch (control.kind) {
+        case layout::Kind::CommandButton:
+          QVERIFY2(metrics.horizontalAdvance(caption) +
+                           2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) <=
+                       got.width(),
+                   qPrintable(where));
+          QVERIFY2(metrics.height() <= got.height(), qPrintable(where));
+          break;
+        case layout::Kind::TextBox:
+          QVERIFY2(metrics.height() + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) <=
+                       got.height(),
+                   qPrintable(where));
+          break;
+        case layout::Kind::Label:
+          QVERIFY2(metrics.horizontalAdvance(caption) <= got.width(), qPrintable(where));
+          QVERIFY2(metrics.height() <= got.height(), qPrintable(where));
+          break;
+        case layout::Kind::Frame:
+          QVERIFY2(metrics.horizontalAdvance(caption) <= got.width(), qPrintable(where));
+          break;
+      }
+    }
   }
 
   // The layout is fixed, and so is the window's size: it cannot be enlarged
