@@ -38,6 +38,9 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
+    if (RunningHandlers() > 0) {
+      throw;
+    }
     QWidget* window = receiver != nullptr && receiver->isWidgetType()
                           ? static_cast<QWidget*>(receiver)->window()
                           : QApplication::activeWindow();

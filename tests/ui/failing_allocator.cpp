@@ -7,10 +7,36 @@
 
 namespace {
 
-std::atomic<std::size_t> limit{std::numeric_limits<std::size_t>::max()};
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+std::atomic<std::size_t> limit{kNone};
+std::atomic<std::size_t> exact_size{kNone};
+std::atomic<std::size_t> exact_countdown{0};
+std::atomic<std::size_t> counted_size{kNone};
+std::atomic<std::size_t> counted{0};
+std::atomic<std::size_t> countdown{0};
+std::atomic<bool> failed{false};
+
+bool ShouldFail(std::size_t bytes) noexcept {
+  if (bytes >= limit.load(std::memory_order_relaxed)) {
+    return true;
+  }
+  if (counted_size.load(std::memory_order_relaxed) == bytes) {
+    ++counted;
+  }
+  if (exact_size.load(std::memory_order_relaxed) == bytes && exact_countdown.fetch_sub(1) == 1) {
+    exact_size = kNone;
+    failed = true;
+    return true;
+  }
+  if (countdown.load(std::memory_order_relaxed) > 0 && countdown.fetch_sub(1) == 1) {
+    failed = true;
+    return true;
+  }
+  return false;
+}
 
 void* Allocate(std::size_t bytes) {
-  if (bytes >= limit.load(std::memory_order_relaxed)) {
+  if (ShouldFail(bytes)) {
     throw std::bad_alloc();
   }
   void* memory = std::malloc(bytes == 0 ? 1 : bytes);
@@ -24,7 +50,27 @@ void* Allocate(std::size_t bytes) {
 
 namespace failing_allocator {
 void FailFrom(std::size_t bytes) noexcept { limit.store(bytes); }
-void Heal() noexcept { limit.store(std::numeric_limits<std::size_t>::max()); }
+void FailNextOfSize(std::size_t bytes, std::size_t nth) noexcept {
+  failed = false;
+  exact_countdown.store(nth);
+  exact_size.store(bytes);
+}
+void CountSize(std::size_t bytes) noexcept {
+  counted.store(0);
+  counted_size.store(bytes);
+}
+std::size_t Counted() noexcept { return counted; }
+void FailNth(std::size_t n) noexcept {
+  failed = false;
+  countdown.store(n);
+}
+bool Failed() noexcept { return failed; }
+void Heal() noexcept {
+  limit.store(kNone);
+  exact_size.store(kNone);
+  countdown.store(0);
+  counted_size.store(kNone);
+}
 }  // namespace failing_allocator
 
 void* operator new(std::size_t bytes) { return Allocate(bytes); }

@@ -2,16 +2,26 @@
 
 #include <cstddef>
 
-// Replaces the global operator new of the test binary that links it: while a
-// limit is set, every request of at least that many bytes fails with
-// std::bad_alloc, as on a machine that has run out of memory. Only large
-// requests fail, so that the toolkit's own small allocations go on working.
+// Replaces the global operator new of the test binary that links it, so that
+// requests fail with std::bad_alloc as on a machine that has run out of
+// memory, in one of three ways:
+// - FailFrom: every request of at least that many bytes, while it is set.
+//   Only large requests fail, so the toolkit's own small ones go on working.
+// - FailNextOfSize: the nth next request of exactly that many bytes, once.
+// - FailNth: the n-th request from now (1 is the next), once.
 namespace failing_allocator {
 
 void FailFrom(std::size_t bytes) noexcept;
+void FailNextOfSize(std::size_t bytes, std::size_t nth = 1) noexcept;
+// Counts the requests of exactly that many bytes from now on.
+void CountSize(std::size_t bytes) noexcept;
+[[nodiscard]] std::size_t Counted() noexcept;
+void FailNth(std::size_t n) noexcept;
+// Whether a one-shot failure set up above has happened.
+[[nodiscard]] bool Failed() noexcept;
 void Heal() noexcept;
 
-// Sets the limit for the lifetime of the object.
+// Sets the limit of FailFrom for the lifetime of the object.
 class Scope {
  public:
   explicit Scope(std::size_t bytes) noexcept { FailFrom(bytes); }

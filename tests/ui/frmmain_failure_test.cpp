@@ -2,6 +2,8 @@
 // running out while a large text is copied. Each is reported by the default
 // error handling, and what the user recorded survives it.
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -10,9 +12,11 @@
 
 #include <stdexcept>
 
+#include "cpets.h"
 #include "error_guard.h"
 #include "failing_allocator.h"
 #include "message_box_watcher.h"
+#include "startup.h"
 #include "window_fixture.h"
 
 namespace {
@@ -78,6 +82,121 @@ class FrmMainFailureTest : public WindowFixture {
     QCOMPARE(again.Seen().size(), 3);
   }
 
+  // A window whose pets could not be created must never take input: the
+  // failure is reported, the window is not shown, and the program ends with
+  // status 1.
+  void aFailedLoadIsReportedAndShowsNoWindow() {
+    window_.reset();
+    // The pets are the last object of their size that the window creates:
+    // count those of a window that loads, then fail that one.
+    std::size_t of_size = 0;
+    for (int i = 0; i < 2; ++i) {
+      failing_allocator::CountSize(sizeof(CPets));
+      const frmMain loaded;
+      QVERIFY(loaded.Pets() != nullptr);
+      QVERIFY(i == 0 || failing_allocator::Counted() == of_size);
+      of_size = failing_allocator::Counted();
+    }
+    MessageBoxWatcher boxes;
+    QTimer shown;  // ends the program, had the window been shown and run
+    shown.setSingleShot(true);
+    QObject::connect(&shown, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    shown.start(2000);
+    failing_allocator::FailNextOfSize(sizeof(CPets), of_size);
+    const int status = platform::RunStartupWindow<frmMain>();
+    failing_allocator::Heal();
+    QVERIFY(failing_allocator::Failed());
+    QCOMPARE(status, 1);
+    QCOMPARE(boxes.Texts(), QStringList({kOutOfMemory}));
+    QCOMPARE(boxes.Seen().front().title, QStringLiteral("Pet Shop"));
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    }
+  }
+
+  // Memory running out inside the toolkit's own handling of a key (a paste
+  // that the text box keeps in its undo history) is reported as a handler's
+  // failure would be, and the program goes on with its pets.
+  void aPasteBeyondMemoryIsReportedAndLosesNoPet() {
+    AddPasted(QStringLiteral("Rex"));
+    QGuiApplication::clipboard()->setText(QString(kLargeText, QLatin1Char('p')));
+    Control<QLineEdit>("txtAnimalType")->setFocus();
+    MessageBoxWatcher boxes;
+    {
+      failing_allocator::Scope out_of_memory(kFailFrom);
+      Key(Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(boxes.Texts(), QStringList({kOutOfMemory}));
+    QCOMPARE(boxes.Seen().front().title, QStringLiteral("Pet Shop"));
+    QCOMPARE(window_->Pets()->Count(), 1);
+    QCOMPARE(window_->Pets()->Item(" 1")->PetName(), std::string("Rex"));
+    // The window goes on working.
+    Key(Qt::Key_C, Qt::AltModifier);
+    FillFields({"Tom", "Cat", "Tabby", "Grey"});
+    Key(Qt::Key_Return);
+    QCOMPARE(window_->Pets()->Count(), 2);
+    QCOMPARE(window_->Pets()->Item(" 2")->PetName(), std::string("Tom"));
+    QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
+  }
+
+  // Memory runs out at each allocation of an add in turn, from the press of
+  // the button to the emptying of the fields. Before the pet is stored, the
+  // fields keep what was typed and nothing is stored; after it, the report
+  // says that the pet was added. Either way the window goes on.
+  void aFailureAtAnyStepOfAnAddLosesNothingAndSaysWhatWasDone() {
+    // Texts too long for a string's own small buffer, so that each copy of
+    // them allocates.
+    const PetTexts pet{"Rex the wonder dog", "Dog of the hills", "Beagle and more", "Brown and white"};
+    const QStringList typed = {pet.name, pet.type, pet.breed, pet.color};
+    int before_stored = 0;
+    int after_stored = 0;
+    int after_handler = 0;
+    std::size_t n = 0;
+    connect(Control<QPushButton>("cmdAdd"), &QPushButton::pressed, this,
+            [&n] { failing_allocator::FailNth(n); });
+    for (n = 1;; ++n) {
+      // After a box the window system hands the activation back (the
+      // offscreen platform has no window manager to do it).
+      window_->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+      Key(Qt::Key_C, Qt::AltModifier);
+      FillFields(pet);
+      const int count = window_->Pets()->Count();
+      MessageBoxWatcher boxes;
+      Key(Qt::Key_Return);
+      failing_allocator::Heal();
+      const QString at = QStringLiteral("failing allocation %1").arg(n);
+      if (!failing_allocator::Failed()) {  // past the last allocation: the add went through
+        QVERIFY2(boxes.Seen().isEmpty(), qPrintable(at));
+        QCOMPARE(window_->Pets()->Count(), count + 1);
+        QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
+        break;
+      }
+      QCOMPARE(boxes.Seen().size(), 1);
+      const QString report = boxes.Texts().front();
+      if (window_->Pets()->Count() == count) {
+        ++before_stored;
+        QCOMPARE(report, kOutOfMemory);
+        QVERIFY2(FieldTexts() == typed, qPrintable(at));
+      } else if (report.startsWith(QStringLiteral(
+                     "Run-time error:\n\nThe pet was added, but the fields could not be emptied"))) {
+        ++after_stored;
+        QCOMPARE(window_->Pets()->Count(), count + 1);
+      } else {
+        // The add and the emptying were done; the toolkit's own work on the
+        // key after them failed.
+        ++after_handler;
+        QCOMPARE(report, kOutOfMemory);
+        QCOMPARE(window_->Pets()->Count(), count + 1);
+        QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
+      }
+    }
+    qInfo("%zu allocations: %d failures before the pet was stored, %d in the emptying, %d after",
+          n - 1, before_stored, after_stored, after_handler);
+    QVERIFY(before_stored > 0);
+    QVERIFY(after_stored > 0);
+  }
+
   void theGuardReportsWhatEscapesAndNeverThrows_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("report");
@@ -106,5 +225,13 @@ class FrmMainFailureTest : public WindowFixture {
   }
 };
 
-QTEST_MAIN(FrmMainFailureTest)
+// The program's own application object, which reports what the toolkit's
+// event handling throws.
+int main(int argc, char** argv) {
+  platform::GuardedApplication application(argc, argv);
+  QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+  FrmMainFailureTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "frmmain_failure_test.moc"
