@@ -2,7 +2,9 @@
 // message boxes closed as they appear. After every event: the focus is on one
 // of the eight controls that take it, the pets are exactly those the adds so
 // far read from the fields, in order, and each field holds what was typed
-// into it since the last clear. An exit ends one window; the next starts.
+// into it since the last clear. An exit ends one window, and keys sent in the
+// same burst do nothing; the next window starts. Enter is sometimes held down
+// until it repeats, and acts once.
 // PETSHOP_SEED=<n> replays one seed; PETSHOP_MONKEY_EVENTS=<n> sets the count.
 
 #include <QLineEdit>
@@ -89,6 +91,9 @@ class KeyboardMonkeyTest : public WindowFixture {
     Model model;
     int windows = 1;
     int boxes_seen = 0;
+    int held = 0;
+    int bursts = 0;
+    int burst_keys = 0;
     QStringList recent;
     MessageBoxWatcher watcher;  // closes every box as it opens
     for (std::uint64_t n = 0; n < events; ++n) {
@@ -124,8 +129,20 @@ class KeyboardMonkeyTest : public WindowFixture {
         event = back ? "Shift+Tab" : "Tab";
         Key(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
       } else if (roll < 80) {
-        event = "Enter on " + focus;
-        Key(Qt::Key_Return);
+        // Now and then Enter is held down until it repeats: it still acts once.
+        const int repeats = random() % 4 == 0 ? static_cast<int>(random() % 5) + 1 : 0;
+        event = "Enter on " + focus + (repeats > 0 ? QStringLiteral(", held") : QString());
+        qt_handleKeyEvent(Handle(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
+                          QStringLiteral("\r"), false);
+        for (int i = 0; i < repeats; ++i) {
+          qt_handleKeyEvent(Handle(), QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier,
+                            QStringLiteral("\r"), true);
+          qt_handleKeyEvent(Handle(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
+                            QStringLiteral("\r"), true);
+        }
+        qt_handleKeyEvent(Handle(), QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier,
+                          QStringLiteral("\r"), false);
+        held += repeats > 0 ? 1 : 0;
         if (field >= 0 || focus == "cmdAdd") Add(model);
         if (focus == "cmdClear") Clear(model);
         if (focus == "cmdExit") exits = true;
@@ -163,6 +180,19 @@ class KeyboardMonkeyTest : public WindowFixture {
       if (exits) {
         QVERIFY2(window_->Pets() == nullptr, qPrintable(event + ": not unloaded"));
         QVERIFY(!window_->isVisible());
+        // Keys sent in the same burst as the exit reach an unloaded window:
+        // they do nothing.
+        const auto burst = static_cast<int>(random() % 4);
+        for (int i = 0; i < burst; ++i) {
+          const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_A, Qt::Key_D, Qt::Key_C};
+          const Qt::Key key = keys[random() % 5];
+          Key(key, key == Qt::Key_Space || key == Qt::Key_Return ? Qt::NoModifier
+                                                                 : Qt::AltModifier);
+        }
+        bursts += burst > 0 ? 1 : 0;
+        burst_keys += burst;
+        QVERIFY2(window_->Pets() == nullptr, qPrintable(event + ": keys after the exit"));
+        QCOMPARE(watcher.Seen().size(), boxes_before + (displays ? model.pets.size() : 0));
         NewWindow();
         model = Model();
         ++windows;
@@ -202,8 +232,9 @@ class KeyboardMonkeyTest : public WindowFixture {
         return;
       }
     }
-    qInfo("%llu key events over %d windows, %d message boxes closed",
-          static_cast<unsigned long long>(events), windows, boxes_seen);
+    qInfo("%llu key events over %d windows, %d message boxes closed, Enter held %d times, "
+          "%d bursts of %d keys after an exit",
+          static_cast<unsigned long long>(events), windows, boxes_seen, held, bursts, burst_keys);
   }
 };
 
