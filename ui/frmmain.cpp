@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -114,7 +116,9 @@ bool ClicksAButton(const QKeyEvent& key) {
 
 }  // namespace
 
-frmMain::frmMain(QWidget* parent) : QDialog(parent, Qt::Window) {
+frmMain::frmMain(QWidget* parent)
+    : QDialog(parent, Qt::Window),
+      user_flash_time_(QGuiApplication::styleHints()->cursorFlashTime()) {
   static const bool accessible_installed = [] {
     QAccessible::installFactory(&MainWindowAccessible);
     return true;
@@ -130,6 +134,10 @@ frmMain::frmMain(QWidget* parent) : QDialog(parent, Qt::Window) {
   setWindowIcon(icon);
   CreateControls();
   ApplyLayout();
+  for (QLineEdit* text_box : {txtPetName, txtAnimalType, txtBreed, txtColor}) {
+    connect(text_box, &QLineEdit::textChanged, this, &frmMain::UpdateCaretBlink);
+  }
+  connect(qApp, &QApplication::focusChanged, this, &frmMain::UpdateCaretBlink);
   try {
     Form_Load();
   } catch (...) {
@@ -138,7 +146,20 @@ frmMain::frmMain(QWidget* parent) : QDialog(parent, Qt::Window) {
   }
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+  QGuiApplication::styleHints()->setCursorFlashTime(user_flash_time_);
+}
+
+void frmMain::UpdateCaretBlink() {
+  // The toolkit's text box lays its whole line out again at each blink of
+  // the caret: with a million characters in the box, that is a third of a
+  // core while nothing happens. Only the focused box blinks, so the caret
+  // stops blinking (and stays shown) while the focused box holds a long text.
+  constexpr qsizetype kLongText = 10000;
+  const auto* focused = qobject_cast<const QLineEdit*>(focusWidget());
+  const bool steady = focused != nullptr && focused->text().size() > kLongText;
+  QGuiApplication::styleHints()->setCursorFlashTime(steady ? 0 : user_flash_time_);
+}
 
 void frmMain::CreateControls() {
   for (const auto& control : layout::kControls) {

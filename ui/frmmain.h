@@ -53,6 +53,7 @@ class frmMain final : public QDialog {
  private:
   void CreateControls();
   void ApplyLayout();
+  void UpdateCaretBlink();
   void Form_Load();
   void Form_Unload(bool& Cancel);
   void cmdAdd_Click();
@@ -76,6 +77,7 @@ class frmMain final : public QDialog {
   QPushButton* cmdExit = nullptr;
 
   std::vector<std::pair<QWidget*, const layout::Control*>> placements_;  // as created
+  int user_flash_time_;  // the caret's blink as the desktop sets it
 
   std::unique_ptr<CPets> objPets;
 };

@@ -3,7 +3,9 @@
 // keys held down until they repeat; keys and clicks still queued behind the
 // one that closes the window.
 
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QStyleHints>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -182,6 +184,25 @@ class FrmMainInputTest : public WindowFixture {
     QCOMPARE(spies.Counts(), QList<int>({0, 1, 0, 0}));
     QCOMPARE(boxes, 2);
     QCOMPARE(StoredPets().size(), 2);
+  }
+
+  // The caret of a box holding a very long text does not blink: each blink
+  // would lay the whole text out again. Other boxes blink as the desktop says.
+  void theCaretStaysStillInALongText() {
+    auto* hints = QGuiApplication::styleHints();
+    const int desktop = hints->cursorFlashTime();
+    QVERIFY(desktop > 0);
+    Control<QLineEdit>("txtPetName")->insert(QString(1000000, QLatin1Char('n')));  // a paste
+    QCOMPARE(hints->cursorFlashTime(), 0);
+    Key(Qt::Key_Tab);
+    QCOMPARE(Focused(), QStringLiteral("txtAnimalType"));
+    QCOMPARE(hints->cursorFlashTime(), desktop);
+    Key(Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(hints->cursorFlashTime(), 0);
+    Key(Qt::Key_Return);  // added: the box is empty again
+    QCOMPARE(hints->cursorFlashTime(), desktop);
+    window_.reset();
+    QCOMPARE(hints->cursorFlashTime(), desktop);
   }
 
   // Keys and clicks that were already on their way when the window closed
