@@ -6,13 +6,13 @@
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QStyleHints>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcutEvent>
+#include <QStyleHints>
 
 #include <algorithm>
 #include <cmath>
@@ -31,10 +31,6 @@
 
 namespace {
 
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The layout was drawn for the toolkit's default font of 9 points. Where the
 // default font is larger, the whole layout grows by the ratio of its height
 // and its average character width to those of the same family at 9 points,
@@ -46,8 +42,8 @@ qreal LayoutScale(const QFont& font) {
   reference.setPointSizeF(kReferencePointSize);
   const QFontMetricsF now(font);
   const QFontMetricsF then(reference);
-  return std::max({qreal{1}, now.height() / then.height(),
-                   now.averageCharWidth() / then.averageCharWidth()});
+  return std::max(
+      {qreal{1}, now.height() / then.height(), now.averageCharWidth() / then.averageCharWidth()});
 }
 
 int ToPixels(int twips, qreal scale) {
@@ -59,31 +55,28 @@ QRect ToPixels(const layout::Control& control, qreal scale) {
           ToPixels(control.width, scale), ToPixels(control.height, scale)};
 }
 
-QWidget* Make(const layout::Control& control, QWidget* container) {
-  const QString caption = ToQString(control.caption);
-  QWidget* widget = nullptr;
-  switch (control.kind) {
-    case layout::Kind::Frame:
-      widget = new QGroupBox(caption, container);
-      break;
-    case layout::Kind::Label: {
+// Creates the control of an entry of the table, named as the entry names it.
+// The entry's kind fixes the control's type.
+template <layout::Kind kKind>
+auto Make(const layout::ControlOf<kKind>& control, QWidget* container) {
+  const QString caption = QString::fromUtf8(control.caption);
+  auto* widget = [&] {
+    if constexpr (kKind == layout::Kind::Frame) {
+      return new QGroupBox(caption, container);
+    } else if constexpr (kKind == layout::Kind::Label) {
       auto* label = new QLabel(caption, container);
       // Set against the right edge of its box, next to its text box.
       label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      widget = label;
-      break;
-    }
-    case layout::Kind::TextBox: {
+      return label;
+    } else if constexpr (kKind == layout::Kind::TextBox) {
       auto* text_box = new QLineEdit(container);
       text_box->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
-      widget = text_box;
-      break;
+      return text_box;
+    } else {
+      return new QPushButton(caption, container);
     }
-    case layout::Kind::CommandButton:
-      widget = new QPushButton(caption, container);
-      break;
-  }
-  widget->setObjectName(ToQString(control.name));
+  }();
+  widget->setObjectName(QString::fromUtf8(control.name));
   return widget;
 }
 
@@ -101,8 +94,9 @@ void Place(QWidget* widget, const layout::Control& control, qreal scale) {
 // but is the program's main window: it is exposed to assistive technology as
 // a window (a frame), not as a dialog.
 QAccessibleInterface* MainWindowAccessible(const QString& class_name, QObject* object) {
-  if (class_name == QLatin1String("frmMain") && object != nullptr && object->isWidgetType()) {
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (class_name == QLatin1String("frmMain") && widget != nullptr) {
+    return new QAccessibleWidget(widget, QAccessible::Window);
   }
   return nullptr;
 }
@@ -110,8 +104,8 @@ QAccessibleInterface* MainWindowAccessible(const QString& class_name, QObject* o
 // A key that clicks a button of the window when pressed: Enter, Esc, or an
 // access key. Held down, it must not click again and again.
 bool ClicksAButton(const QKeyEvent& key) {
-  return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter ||
-         key.key() == Qt::Key_Escape || (key.modifiers() & Qt::AltModifier) != 0;
+  return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Escape ||
+         (key.modifiers() & Qt::AltModifier) != 0;
 }
 
 }  // namespace
@@ -124,8 +118,8 @@ frmMain::frmMain(QWidget* parent)
     return true;
   }();
   static_cast<void>(accessible_installed);
-  setObjectName(ToQString(layout::kWindow));
-  setWindowTitle(ToQString(layout::kWindowCaption));
+  setObjectName(QString::fromUtf8(layout::kWindow));
+  setWindowTitle(QString::fromUtf8(layout::kWindowCaption));
   // The icon's 16-colour images, as PNG: read by the toolkit itself, where
   // the .ico would need an image plugin loaded at start-up.
   QIcon icon;
@@ -146,9 +140,7 @@ frmMain::frmMain(QWidget* parent)
   }
 }
 
-frmMain::~frmMain() {
-  QGuiApplication::styleHints()->setCursorFlashTime(user_flash_time_);
-}
+frmMain::~frmMain() { QGuiApplication::styleHints()->setCursorFlashTime(user_flash_time_); }
 
 void frmMain::UpdateCaretBlink() {
   // The toolkit's text box lays its whole line out again at each blink of
@@ -162,58 +154,44 @@ void frmMain::UpdateCaretBlink() {
 }
 
 void frmMain::CreateControls() {
-  for (const auto& control : layout::kControls) {
-    QWidget* container = control.container == layout::kWindow
-                             ? this
-                             : findChild<QWidget*>(ToQString(control.container));
-    QWidget* widget = Make(control, container);
+  const auto place = [this](auto* widget, const layout::Control& control) {
     placements_.push_back({widget, &control});
-  }
-  // The controls are reached by their names, as the table gives them.
-  const auto control = [this](std::string_view name) {
-    return findChild<QWidget*>(ToQString(name));
+    return widget;
   };
-  fraAddPet = qobject_cast<QGroupBox*>(control("fraAddPet"));
-  Label1 = qobject_cast<QLabel*>(control("Label1"));
-  txtPetName = qobject_cast<QLineEdit*>(control("txtPetName"));
-  Label2 = qobject_cast<QLabel*>(control("Label2"));
-  txtAnimalType = qobject_cast<QLineEdit*>(control("txtAnimalType"));
-  Label3 = qobject_cast<QLabel*>(control("Label3"));
-  txtBreed = qobject_cast<QLineEdit*>(control("txtBreed"));
-  Label4 = qobject_cast<QLabel*>(control("Label4"));
-  txtColor = qobject_cast<QLineEdit*>(control("txtColor"));
-  cmdAdd = qobject_cast<QPushButton*>(control("cmdAdd"));
-  cmdDisplay = qobject_cast<QPushButton*>(control("cmdDisplay"));
-  cmdClear = qobject_cast<QPushButton*>(control("cmdClear"));
-  cmdExit = qobject_cast<QPushButton*>(control("cmdExit"));
+  fraAddPet = place(Make(layout::kFraAddPet, this), layout::kFraAddPet);
+  Label1 = place(Make(layout::kLabel1, fraAddPet), layout::kLabel1);
+  txtPetName = place(Make(layout::kTxtPetName, fraAddPet), layout::kTxtPetName);
+  Label2 = place(Make(layout::kLabel2, fraAddPet), layout::kLabel2);
+  txtAnimalType = place(Make(layout::kTxtAnimalType, fraAddPet), layout::kTxtAnimalType);
+  Label3 = place(Make(layout::kLabel3, fraAddPet), layout::kLabel3);
+  txtBreed = place(Make(layout::kTxtBreed, fraAddPet), layout::kTxtBreed);
+  Label4 = place(Make(layout::kLabel4, fraAddPet), layout::kLabel4);
+  txtColor = place(Make(layout::kTxtColor, fraAddPet), layout::kTxtColor);
+  cmdAdd = place(Make(layout::kCmdAdd, this), layout::kCmdAdd);
+  cmdDisplay = place(Make(layout::kCmdDisplay, this), layout::kCmdDisplay);
+  cmdClear = place(Make(layout::kCmdClear, this), layout::kCmdClear);
+  cmdExit = place(Make(layout::kCmdExit, this), layout::kCmdExit);
 
-  // The tab order, by tab index. A label's access key passes the focus to the
-  // first control after it in that order that takes the focus.
-  std::vector<const layout::Control*> by_tab_index;
-  by_tab_index.reserve(layout::kControls.size());
-  for (const auto& entry : layout::kControls) {
-    by_tab_index.push_back(&entry);
-  }
-  std::sort(by_tab_index.begin(), by_tab_index.end(),
-            [](const auto* a, const auto* b) { return a->tabIndex < b->tabIndex; });
-  QWidget* previous = nullptr;
-  for (auto at = by_tab_index.begin(); at != by_tab_index.end(); ++at) {
-    const layout::Control& entry = **at;
-    if (entry.kind == layout::Kind::Label) {
-      const auto next = std::find_if(at + 1, by_tab_index.end(),
-                                     [](const auto* c) { return layout::TakesFocus(c->kind); });
-      if (next != by_tab_index.end()) {
-        qobject_cast<QLabel*>(control(entry.name))->setBuddy(control((*next)->name));
-      }
-    }
-    if (layout::TakesFocus(entry.kind)) {
-      QWidget* widget = control(entry.name);
-      widget->installEventFilter(this);  // see eventFilter: access keys, held keys
-      if (previous != nullptr) {
-        setTabOrder(previous, widget);
-      }
-      previous = widget;
-    }
+  // A label's access key passes the focus to the text box beside it, the
+  // next control in the tab order that takes the focus.
+  Label1->setBuddy(txtPetName);
+  Label2->setBuddy(txtAnimalType);
+  Label3->setBuddy(txtBreed);
+  Label4->setBuddy(txtColor);
+
+  // The tab order, by tab index; the labels and the frame take no focus.
+  QWidget::setTabOrder(txtPetName, txtAnimalType);
+  QWidget::setTabOrder(txtAnimalType, txtBreed);
+  QWidget::setTabOrder(txtBreed, txtColor);
+  QWidget::setTabOrder(txtColor, cmdAdd);
+  QWidget::setTabOrder(cmdAdd, cmdDisplay);
+  QWidget::setTabOrder(cmdDisplay, cmdClear);
+  QWidget::setTabOrder(cmdClear, cmdExit);
+
+  // Access keys, held keys: see eventFilter.
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           txtPetName, txtAnimalType, txtBreed, txtColor, cmdAdd, cmdDisplay, cmdClear, cmdExit}) {
+    control->installEventFilter(this);
   }
 
   cmdAdd->setDefault(true);
@@ -251,7 +229,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
       // a tenth of a second later; the keys typed meanwhile would land
       // before the handler runs. Here the click comes at once.
       if (auto* button = qobject_cast<QPushButton*>(watched);
-          button != nullptr && !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+          button != nullptr && !dynamic_cast<QShortcutEvent&>(*event).isAmbiguous()) {
         button->click();
         return true;
       }
@@ -261,8 +239,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
       // A key held down repeats; a repeat of a key that clicks a button is
       // dropped, so that one press is one click. (A held Space clicks once
       // already: a button acts on its release.)
-      if (const auto* key = static_cast<QKeyEvent*>(event);
-          key->isAutoRepeat() && ClicksAButton(*key)) {
+      if (const auto& key = dynamic_cast<const QKeyEvent&>(*event);
+          key.isAutoRepeat() && ClicksAButton(key)) {
         event->accept();  // also keeps an access key's repeat from the shortcut
         return true;
       }
@@ -312,8 +290,9 @@ void frmMain::cmdAdd_Click() {
   try {
     ClearFields();
   } catch (const std::bad_alloc&) {
-    throw platform::RuntimeError("The pet was added, but the fields could not be emptied: "
-                                 "out of memory.");
+    throw platform::RuntimeError(
+        "The pet was added, but the fields could not be emptied: "
+        "out of memory.");
   } catch (const std::exception& error) {
     throw platform::RuntimeError(
         std::string("The pet was added, but the fields could not be emptied: ") + error.what());

@@ -41,9 +41,8 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     if (RunningHandlers() > 0) {
       throw;
     }
-    QWidget* window = receiver != nullptr && receiver->isWidgetType()
-                          ? static_cast<QWidget*>(receiver)->window()
-                          : QApplication::activeWindow();
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    QWidget* window = widget != nullptr ? widget->window() : QApplication::activeWindow();
     ReportCurrentException(window);
     return false;
   }

@@ -146,7 +146,8 @@ class FrmMainFailureTest : public WindowFixture {
   void aFailureAtAnyStepOfAnAddLosesNothingAndSaysWhatWasDone() {
     // Texts too long for a string's own small buffer, so that each copy of
     // them allocates.
-    const PetTexts pet{"Rex the wonder dog", "Dog of the hills", "Beagle and more", "Brown and white"};
+    const PetTexts pet{"Rex the wonder dog", "Dog of the hills", "Beagle and more",
+                       "Brown and white"};
     const QStringList typed = {pet.name, pet.type, pet.breed, pet.color};
     int before_stored = 0;
     int after_stored = 0;
@@ -178,8 +179,8 @@ class FrmMainFailureTest : public WindowFixture {
         ++before_stored;
         QCOMPARE(report, kOutOfMemory);
         QVERIFY2(FieldTexts() == typed, qPrintable(at));
-      } else if (report.startsWith(QStringLiteral(
-                     "Run-time error:\n\nThe pet was added, but the fields could not be emptied"))) {
+      } else if (report.startsWith(QStringLiteral("Run-time error:\n\nThe pet was added, but the "
+                                                  "fields could not be emptied"))) {
         ++after_stored;
         QCOMPARE(window_->Pets()->Count(), count + 1);
       } else {

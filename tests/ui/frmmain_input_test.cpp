@@ -5,9 +5,9 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QStyleHints>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 #include <memory>
@@ -166,8 +166,8 @@ class FrmMainInputTest : public WindowFixture {
         ++boxes;
         qt_handleKeyEvent(box->windowHandle(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
                           QStringLiteral("\r"), boxes > 1);
-        qt_handleKeyEvent(box->windowHandle(), QEvent::KeyRelease, Qt::Key_Return,
-                          Qt::NoModifier, QStringLiteral("\r"), true);
+        qt_handleKeyEvent(box->windowHandle(), QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier,
+                          QStringLiteral("\r"), true);
       }
     });
     poll.start();
@@ -213,8 +213,8 @@ class FrmMainInputTest : public WindowFixture {
     QTest::addColumn<int>("then");   // 0 Space, 1 Enter, 2 Alt+A, 3 Alt+D, 4 click Add, 5 posted
     for (int close = 0; close < 3; ++close) {
       const char* closes[] = {"Esc", "Alt+X", "title bar"};
-      const char* thens[] = {"Space", "Enter", "Alt+A", "Alt+D", "a click on Add",
-                             "posted Space and click"};
+      const char* thens[] = {"Space", "Enter",          "Alt+A",
+                             "Alt+D", "a click on Add", "posted Space and click"};
       for (int then = 0; then < 6; ++then) {
         QTest::addRow("%s then %s", closes[close], thens[then])
             << (then == 0 ? QStringLiteral("cmdAdd") : QStringLiteral("cmdDisplay")) << close

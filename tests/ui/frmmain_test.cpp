@@ -8,12 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStyle>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,30 @@ class FrmMainTest : public WindowFixture {
     QCOMPARE(Focused(), from);
     Key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
     QCOMPARE(Focused(), to);
+  }
+
+  // The tab order and the labels' buddies, as written in the window, are
+  // those the table's tab indexes give.
+  void tabOrderAndBuddiesFollowTheTable() {
+    auto by_tab_index = layout::kControls;
+    std::ranges::sort(by_tab_index, {}, &layout::Control::tab_index);
+    QList<QWidget*> focusable;
+    for (const auto& control : by_tab_index) {
+      if (layout::TakesFocus(control.kind)) focusable << Control(control.name.data());
+    }
+    for (qsizetype i = 0; i < focusable.size(); ++i) {
+      QWidget* next = focusable[i]->nextInFocusChain();
+      while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+      QCOMPARE(next->objectName(), focusable[(i + 1) % focusable.size()]->objectName());
+    }
+    for (auto at = by_tab_index.begin(); at != by_tab_index.end(); ++at) {
+      if (at->kind != layout::Kind::Label) continue;
+      const auto buddy = std::ranges::find_if(
+          at + 1, by_tab_index.end(), [](const auto& c) { return layout::TakesFocus(c.kind); });
+      QVERIFY(buddy != by_tab_index.end());
+      QCOMPARE(Control<QLabel>(at->name.data())->buddy()->objectName(),
+               QString::fromUtf8(buddy->name));
+    }
   }
 
   void labelAccessKeysMoveTheFocus_data() {
@@ -329,7 +354,7 @@ class FrmMainTest : public WindowFixture {
         } else {
           QCOMPARE(widget->geometry(), want);
         }
-        QCOMPARE(widget->parentWidget()->objectName(), ToQString(control.container));
+        QCOMPARE(widget->parentWidget()->objectName(), QString::fromUtf8(control.container));
       }
     };
     check();
@@ -396,7 +421,7 @@ class FrmMainTest : public WindowFixture {
       }
       // Every caption and every line of text fits its control.
       const QFontMetrics metrics(widget->font());
-      const QString caption = ToQString(control.caption).remove(QLatin1Char('&'));
+      const QString caption = QString::fromUtf8(control.caption).remove(QLatin1Char('&'));
       const QStyle* style = widget->style();
       switch (control.kind) {
         case layout::Kind::CommandButton:

@@ -186,8 +186,8 @@ class KeyboardMonkeyTest : public WindowFixture {
         for (int i = 0; i < burst; ++i) {
           const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_A, Qt::Key_D, Qt::Key_C};
           const Qt::Key key = keys[random() % 5];
-          Key(key, key == Qt::Key_Space || key == Qt::Key_Return ? Qt::NoModifier
-                                                                 : Qt::AltModifier);
+          Key(key,
+              key == Qt::Key_Space || key == Qt::Key_Return ? Qt::NoModifier : Qt::AltModifier);
         }
         bursts += burst > 0 ? 1 : 0;
         burst_keys += burst;
@@ -232,9 +232,10 @@ class KeyboardMonkeyTest : public WindowFixture {
         return;
       }
     }
-    qInfo("%llu key events over %d windows, %d message boxes closed, Enter held %d times, "
-          "%d bursts of %d keys after an exit",
-          static_cast<unsigned long long>(events), windows, boxes_seen, held, bursts, burst_keys);
+    qInfo(
+        "%llu key events over %d windows, %d message boxes closed, Enter held %d times, "
+        "%d bursts of %d keys after an exit",
+        static_cast<unsigned long long>(events), windows, boxes_seen, held, bursts, burst_keys);
   }
 };
 

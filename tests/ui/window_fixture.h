@@ -19,10 +19,6 @@ struct PetTexts {
   QString name, type, breed, color;
 };
 
-inline QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 Q_DECLARE_METATYPE(PetTexts)
 Q_DECLARE_METATYPE(MessageBoxWatcher::CloseBy)
 
@@ -78,8 +74,9 @@ class WindowFixture : public QObject {
   QList<PetTexts> StoredPets() const {
     QList<PetTexts> pets;
     for (const auto& pet : *window_->Pets()) {
-      pets.append({ToQString(pet->PetName()), ToQString(pet->AnimalType()), ToQString(pet->Breed()),
-                   ToQString(pet->Color())});
+      pets.append({QString::fromStdString(pet->PetName()),
+                   QString::fromStdString(pet->AnimalType()), QString::fromStdString(pet->Breed()),
+                   QString::fromStdString(pet->Color())});
     }
     return pets;
   }
