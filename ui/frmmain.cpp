@@ -280,13 +280,13 @@ void frmMain::Form_Load() { objPets = std::make_unique<CPets>(); }
 void frmMain::Form_Unload(bool& /*Cancel: left as it came*/) { objPets.reset(); }
 
 void frmMain::cmdAdd_Click() {
-  std::string strPetCode = objPets->NextPetCode();
-  std::string strPetName = txtPetName->text().toStdString();
-  std::string strAnimalType = txtAnimalType->text().toStdString();
-  std::string strBreed = txtBreed->text().toStdString();
-  std::string strColor = txtColor->text().toStdString();
-  objPets->Add(std::move(strPetName), std::move(strAnimalType), std::move(strBreed),
-               std::move(strColor), std::move(strPetCode));
+  std::string pet_code = objPets->NextPetCode();
+  std::string pet_name = txtPetName->text().toStdString();
+  std::string animal_type = txtAnimalType->text().toStdString();
+  std::string breed = txtBreed->text().toStdString();
+  std::string color = txtColor->text().toStdString();
+  objPets->Add(std::move(pet_name), std::move(animal_type), std::move(breed), std::move(color),
+               std::move(pet_code));
   try {
     ClearFields();
   } catch (const std::bad_alloc&) {

@@ -5,20 +5,19 @@
 std::string PetInformationMessage(const CPet& pet) {
   // Read one after another, in this order (the operands of a chain of + are
   // not sequenced).
-  const std::string strPetName = pet.PetName();
-  const std::string strAnimalType = pet.AnimalType();
-  const std::string strBreed = pet.Breed();
-  const std::string strColor = pet.Color();
+  const std::string pet_name = pet.PetName();
+  const std::string animal_type = pet.AnimalType();
+  const std::string breed = pet.Breed();
+  const std::string color = pet.Color();
   std::string message;
-  message.reserve(48 + strPetName.size() + strAnimalType.size() + strBreed.size() +
-                  strColor.size());
+  message.reserve(48 + pet_name.size() + animal_type.size() + breed.size() + color.size());
   message += "Pet Name: ";
-  message += strPetName;
+  message += pet_name;
   message += "\r\n\r\nAnimal Type: ";
-  message += strAnimalType;
+  message += animal_type;
   message += "\r\nBreed: ";
-  message += strBreed;
+  message += breed;
   message += "\r\nColor: ";
-  message += strColor;
+  message += color;
   return message;
 }
