@@ -140,7 +140,12 @@ frmMain::frmMain(QWidget* parent)
   }
 }
 
-frmMain::~frmMain() { QGuiApplication::styleHints()->setCursorFlashTime(user_flash_time_); }
+frmMain::~frmMain() {
+  // The dialog's own destructor hides the window, which changes the focus:
+  // the window must not hear of it once it is half destroyed.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+  QGuiApplication::styleHints()->setCursorFlashTime(user_flash_time_);
+}
 
 void frmMain::UpdateCaretBlink() {
   // The toolkit's text box lays its whole line out again at each blink of
