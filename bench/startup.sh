@@ -7,13 +7,11 @@ set -euo pipefail
 build=$1
 runs=${2:-21}
 probe=$build/bench/startup_probe
+# shellcheck source=tests/e2e/xvfb.sh
+. "$(dirname "$0")/../tests/e2e/xvfb.sh"
 work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-exec {displayfd}>"$work/display"
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+trap 'xvfb_stop; rm -rf "$work"' EXIT
+xvfb_start || exit 1
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
