@@ -1,4 +1,28 @@
+#include <array>
+#include <cstddef>
+
 #include "frmmain.h"
+#include "petshop_icon_pixels.h"
 #include "startup.h"
 
-int main(int argc, char** argv) { return platform::RunProgram<frmMain>(argc, argv); }
+namespace {
+
+constexpr auto kIcon = [] {
+  std::array<platform::IconImage, std::size(petshop_icon::kImages)> icon{};
+  for (std::size_t i = 0; i < icon.size(); ++i) {
+    icon[i] = {petshop_icon::kImages[i].size, petshop_icon::kImages[i].pixels};
+  }
+  return icon;
+}();
+
+constexpr platform::ProgramInfo kProgram{
+    .name = "petshop",
+    .version = PETSHOP_VERSION,
+    .summary = "Pet Shop: records pets (name, animal type, breed, colour) and shows them one by one.",
+    .desktop_file_name = "org.petshop.PetShop",
+    .icon = kIcon,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return platform::RunProgram<frmMain>(kProgram, argc, argv); }

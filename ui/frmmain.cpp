@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,12 +69,6 @@ QWidget* Make(const layout::Control& control, QWidget* container) {
 frmMain::frmMain(QWidget* parent) : QDialog(parent, Qt::Window) {
   setObjectName(ToQString(layout::kWindow));
   setWindowTitle(ToQString(layout::kWindowCaption));
-  // The icon's 16-colour images, as PNG: read by the toolkit itself, where
-  // the .ico would need an image plugin loaded at start-up.
-  QIcon icon;
-  icon.addFile(QStringLiteral(":/petshop/petshop-16.png"), QSize(16, 16));
-  icon.addFile(QStringLiteral(":/petshop/petshop-32.png"), QSize(32, 32));
-  setWindowIcon(icon);
   const QSize client(layout::ToPixels(layout::kClientWidth),
                      layout::ToPixels(layout::kClientHeight));
   resize(client);

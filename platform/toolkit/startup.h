@@ -2,15 +2,76 @@
 
 #include <QApplication>
 
+#include <cstdint>
+#include <optional>
+#include <span>
+
 namespace platform {
 
-// The start-up routine: builds the application, creates the start-up window
-// (whose constructor lays out its controls and runs its load handler), shows
-// it and runs the event loop until the program ends, by EndProgram or once
-// its last window is closed. Returns the exit status.
+// One square image of the program icon: `size` x `size` pixels, premultiplied
+// ARGB, row by row; the pixels live as long as the program.
+struct IconImage {
+  int size;
+  const std::uint32_t* pixels;
+};
+
+// What the desktop and the command line know the program by.
+struct ProgramInfo {
+  const char* name;              // the executable: "petshop"
+  const char* version;           // "1.0.0"
+  const char* summary;           // one line, for --help
+  const char* desktop_file_name; // the desktop entry without ".desktop"
+  std::span<const IconImage> icon;
+};
+
+namespace detail {
+
+// Reads the program's own command line. Returns the exit status when the
+// program ends here: after --help or --version (0), or after a one-line
+// error on standard error for anything else given (1). Needs no display and
+// no application object.
+[[nodiscard]] std::optional<int> HandleCommandLine(const ProgramInfo& program, int argc,
+                                                   char** argv);
+
+// While it lives, a platform plugin that cannot start (no display, a dead
+// one, no Wayland compositor) ends the program with one line on standard
+// error that names what was tried, and exit status 1, where the toolkit would
+// abort. The toolkit's own messages meanwhile are held back, and passed on
+// when Dismiss() is called or the report ends.
+class PlatformFailureReport final {
+ public:
+  explicit PlatformFailureReport(const ProgramInfo& program) noexcept;
+  Q_DISABLE_COPY_MOVE(PlatformFailureReport)
+  ~PlatformFailureReport();
+  void Dismiss() noexcept;
+
+ private:
+  bool active_ = true;
+};
+
+// Ties the running application to the desktop: its name and desktop entry,
+// the window icon, and the toolkit's translations for the user's locale.
+void SetUpApplication(const ProgramInfo& program);
+
+}  // namespace detail
+
+// The start-up routine: reads the command line (--help, --version), builds
+// the application, creates the start-up window (whose constructor lays out
+// its controls and runs its load handler), shows it and runs the event loop
+// until the program ends, by EndProgram or once its last window is closed.
+// Returns the exit status. The toolkit sees argv[0] only, so nothing on the
+// command line changes the window; its environment (DISPLAY, WAYLAND_DISPLAY,
+// QT_QPA_PLATFORM, QT_SCALE_FACTOR) still applies.
 template <class StartupWindow>
-int RunProgram(int argc, char** argv) {
-  QApplication application(argc, argv);
+int RunProgram(const ProgramInfo& program, int argc, char** argv) {
+  if (const std::optional<int> status = detail::HandleCommandLine(program, argc, argv)) {
+    return *status;
+  }
+  int toolkit_argc = 1;
+  detail::PlatformFailureReport report(program);
+  QApplication application(toolkit_argc, argv);
+  report.Dismiss();
+  detail::SetUpApplication(program);
   StartupWindow window;
   window.show();
   return QApplication::exec();
