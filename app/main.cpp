@@ -7,12 +7,12 @@
 
 namespace {
 
-constexpr auto kIcon = [] {
-  std::array<platform::IconImage, std::size(petshop_icon::kImages)> icon{};
-  for (std::size_t i = 0; i < icon.size(); ++i) {
-    icon[i] = {petshop_icon::kImages[i].size, petshop_icon::kImages[i].pixels};
+constexpr auto kIconSources = [] {
+  std::array<platform::IconImage, std::size(petshop_icon::kImages)> sources{};
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    sources[i] = {petshop_icon::kImages[i].size, petshop_icon::kImages[i].pixels};
   }
-  return icon;
+  return sources;
 }();
 
 constexpr platform::ProgramInfo kProgram{
@@ -20,7 +20,7 @@ constexpr platform::ProgramInfo kProgram{
     .version = PETSHOP_VERSION,
     .summary = "Pet Shop: records pets (name, animal type, breed, colour) and shows them one by one.",
     .desktop_file_name = "org.petshop.PetShop",
-    .icon = kIcon,
+    .icon = {kIconSources, petshop_icon::kSizes},
 };
 
 }  // namespace

@@ -100,18 +100,19 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
                      context.category != nullptr ? context.category : "", text});
 }
 
-// The program icon from its pixel data, each size as it was drawn: nothing
-// is read from a file, decoded or scaled, and the engine keeps no pixmap.
+// The program icon from its pixel data: nothing is read from a file or
+// decoded, and no pixmap is kept. Each size offered is a source image scaled
+// by a whole factor, nearest neighbour, as the icon theme's files are made.
 class PixelIconEngine final : public QIconEngine {
  public:
-  explicit PixelIconEngine(std::span<const IconImage> images) : images_(images) {}
+  explicit PixelIconEngine(const ProgramIcon& icon) : icon_(icon) {}
 
-  QIconEngine* clone() const override { return new PixelIconEngine(images_); }
+  QIconEngine* clone() const override { return new PixelIconEngine(icon_); }
 
   QList<QSize> availableSizes(QIcon::Mode /*mode*/, QIcon::State /*state*/) override {
     QList<QSize> sizes;
-    for (const IconImage& image : images_) {
-      sizes.append(QSize(image.size, image.size));
+    for (const int size : icon_.sizes) {
+      sizes.append(QSize(size, size));
     }
     return sizes;
   }
@@ -122,13 +123,16 @@ class PixelIconEngine final : public QIconEngine {
 
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode /*mode*/, QIcon::State /*state*/,
                        qreal scale) override {
-    const IconImage& image = Best(size * scale);
-    const QImage pixels(reinterpret_cast<const uchar*>(image.pixels), image.size, image.size,
+    const QSize wanted = size * scale;
+    const int offered = Offered(std::max(wanted.width(), wanted.height()));
+    const IconImage& source = Source(offered);
+    const QImage pixels(reinterpret_cast<const uchar*>(source.pixels), source.size, source.size,
                         QImage::Format_ARGB32_Premultiplied);
-    QPixmap pixmap = QPixmap::fromImage(pixels);
-    if (pixmap.width() > size.width() * scale || pixmap.height() > size.height() * scale) {
-      pixmap = pixmap.scaled(size * scale, Qt::KeepAspectRatio, Qt::FastTransformation);
+    QImage image = pixels.scaled(offered, offered, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (offered > wanted.width() || offered > wanted.height()) {
+      image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(scale);
     return pixmap;
   }
@@ -141,21 +145,35 @@ class PixelIconEngine final : public QIconEngine {
   QString key() const override { return QStringLiteral("PixelIconEngine"); }
 
  private:
-  // The smallest image at least as large as asked for, else the largest.
-  const IconImage& Best(const QSize& size) const {
-    const int wanted = std::max(size.width(), size.height());
-    const IconImage* best = nullptr;
-    for (const IconImage& image : images_) {
-      const bool best_fits = best != nullptr && best->size >= wanted;
-      if (best == nullptr || (image.size >= wanted && (!best_fits || image.size < best->size)) ||
-          (!best_fits && image.size > best->size)) {
+  // The smallest size offered that is at least `wanted`, else the largest.
+  int Offered(int wanted) const {
+    int best = 0;
+    for (const int size : icon_.sizes) {
+      const bool best_fits = best >= wanted;
+      if (best == 0 || (size >= wanted && (!best_fits || size < best)) ||
+          (!best_fits && size > best)) {
+        best = size;
+      }
+    }
+    return best;
+  }
+
+  // The largest source image whose size divides `size`, else the largest.
+  const IconImage& Source(int size) const {
+    const IconImage* best = &icon_.sources.front();
+    bool best_divides = size % best->size == 0;
+    for (const IconImage& image : icon_.sources) {
+      const bool divides = size % image.size == 0;
+      if ((divides && (!best_divides || image.size > best->size)) ||
+          (!divides && !best_divides && image.size > best->size)) {
         best = &image;
+        best_divides = divides;
       }
     }
     return *best;
   }
 
-  std::span<const IconImage> images_;
+  ProgramIcon icon_;
 };
 
 }  // namespace
@@ -191,7 +209,7 @@ void SetUpApplication(const ProgramInfo& program) {
   QCoreApplication::setApplicationName(QString::fromUtf8(program.name));
   QCoreApplication::setApplicationVersion(QString::fromUtf8(program.version));
   QGuiApplication::setDesktopFileName(QString::fromUtf8(program.desktop_file_name));
-  if (!program.icon.empty()) {
+  if (!program.icon.sources.empty() && !program.icon.sizes.empty()) {
     QGuiApplication::setWindowIcon(QIcon(new PixelIconEngine(program.icon)));
   }
   // The toolkit's own texts (a text box's context menu, the standard

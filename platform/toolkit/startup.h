@@ -15,13 +15,20 @@ struct IconImage {
   const std::uint32_t* pixels;
 };
 
+// The window icon: its source images, and the sizes it comes in, each made
+// from the largest source that divides it, by repeating pixels.
+struct ProgramIcon {
+  std::span<const IconImage> sources;
+  std::span<const int> sizes;
+};
+
 // What the desktop and the command line know the program by.
 struct ProgramInfo {
   const char* name;              // the executable: "petshop"
   const char* version;           // "1.0.0"
   const char* summary;           // one line, for --help
   const char* desktop_file_name; // the desktop entry without ".desktop"
-  std::span<const IconImage> icon;
+  ProgramIcon icon;
 };
 
 namespace detail {
