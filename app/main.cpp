@@ -18,7 +18,8 @@ constexpr auto kIconSources = [] {
 constexpr platform::ProgramInfo kProgram{
     .name = "petshop",
     .version = PETSHOP_VERSION,
-    .summary = "Pet Shop: records pets (name, animal type, breed, colour) and shows them one by one.",
+    .summary =
+        "Pet Shop: records pets (name, animal type, breed, colour) and shows them one by one.",
     .desktop_file_name = "org.petshop.PetShop",
     .icon = {kIconSources, petshop_icon::kSizes},
 };

@@ -272,8 +272,9 @@ int main(int argc, char** argv) {
     }
   }
   const QByteArray ico = Ico(images);
-  const bool written = !ico.isEmpty() && Write(arguments[1], ico) &&
-                       Write(out_dir + QStringLiteral("/petshop.icns"), Icns(sources)) &&
-                       Write(out_dir + QStringLiteral("/petshop_icon_pixels.h"), PixelHeader(sources));
+  const bool written =
+      !ico.isEmpty() && Write(arguments[1], ico) &&
+      Write(out_dir + QStringLiteral("/petshop.icns"), Icns(sources)) &&
+      Write(out_dir + QStringLiteral("/petshop_icon_pixels.h"), PixelHeader(sources));
   return written ? 0 : 1;
 }

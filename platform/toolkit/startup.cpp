@@ -209,9 +209,6 @@ void SetUpApplication(const ProgramInfo& program) {
   QCoreApplication::setApplicationName(QString::fromUtf8(program.name));
   QCoreApplication::setApplicationVersion(QString::fromUtf8(program.version));
   QGuiApplication::setDesktopFileName(QString::fromUtf8(program.desktop_file_name));
-  if (!program.icon.sources.empty() && !program.icon.sizes.empty()) {
-    QGuiApplication::setWindowIcon(QIcon(new PixelIconEngine(program.icon)));
-  }
   // The toolkit's own texts (a text box's context menu, the standard
   // buttons) in the user's language; the program's captions are its own.
   auto* translator = new QTranslator(QCoreApplication::instance());
@@ -220,6 +217,12 @@ void SetUpApplication(const ProgramInfo& program) {
     QCoreApplication::installTranslator(translator);
   } else {
     delete translator;
+  }
+}
+
+void SetWindowIcon(const ProgramIcon& icon) {
+  if (!icon.sources.empty() && !icon.sizes.empty()) {
+    QGuiApplication::setWindowIcon(QIcon(new PixelIconEngine(icon)));
   }
 }
 

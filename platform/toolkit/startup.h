@@ -24,10 +24,10 @@ struct ProgramIcon {
 
 // What the desktop and the command line know the program by.
 struct ProgramInfo {
-  const char* name;              // the executable: "petshop"
-  const char* version;           // "1.0.0"
-  const char* summary;           // one line, for --help
-  const char* desktop_file_name; // the desktop entry without ".desktop"
+  const char* name;               // the executable: "petshop"
+  const char* version;            // "1.0.0"
+  const char* summary;            // one line, for --help
+  const char* desktop_file_name;  // the desktop entry without ".desktop"
   ProgramIcon icon;
 };
 
@@ -57,8 +57,11 @@ class PlatformFailureReport final {
 };
 
 // Ties the running application to the desktop: its name and desktop entry,
-// the window icon, and the toolkit's translations for the user's locale.
+// and the toolkit's translations for the user's locale.
 void SetUpApplication(const ProgramInfo& program);
+
+// The icon of the application's windows, those shown already included.
+void SetWindowIcon(const ProgramIcon& icon);
 
 }  // namespace detail
 
@@ -81,6 +84,10 @@ int RunProgram(const ProgramInfo& program, int argc, char** argv) {
   detail::SetUpApplication(program);
   StartupWindow window;
   window.show();
+  // Once the window is shown: set before, the toolkit sends the icon to the
+  // X server twice while it creates the window (for the native window, then
+  // for the widget), a third of a megabyte each time at these six sizes.
+  detail::SetWindowIcon(program.icon);
   return QApplication::exec();
 }
 

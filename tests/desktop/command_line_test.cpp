@@ -80,14 +80,13 @@ class CommandLineTest final : public QObject {
     QTest::newRow("-h") << QStringList{"-h"} << 0 << usage << QString();
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "petshop 1.0.0\n" << QString();
     QTest::newRow("-v") << QStringList{"-v"} << 0 << "petshop 1.0.0\n" << QString();
-    QTest::newRow("unknown option")
-        << QStringList{"--frobnicate"} << 1 << QString() << "petshop: Unknown option 'frobnicate'.\n";
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 1 << QString()
+                                    << "petshop: Unknown option 'frobnicate'.\n";
     QTest::newRow("unknown option before --help")
         << QStringList{"--frobnicate", "--help"} << 1 << QString()
         << "petshop: Unknown option 'frobnicate'.\n";
-    QTest::newRow("toolkit title option")
-        << QStringList{"-qwindowtitle", "Hello"} << 1 << QString()
-        << "petshop: Unknown option 'qwindowtitle'.\n";
+    QTest::newRow("toolkit title option") << QStringList{"-qwindowtitle", "Hello"} << 1 << QString()
+                                          << "petshop: Unknown option 'qwindowtitle'.\n";
     QTest::newRow("toolkit mirroring option")
         << QStringList{"-reverse"} << 1 << QString() << "petshop: Unknown option 'reverse'.\n";
     QTest::newRow("toolkit platform option")
@@ -114,9 +113,8 @@ class CommandLineTest final : public QObject {
     QTest::addColumn<QString>("err");
     QTest::newRow("no DISPLAY, no WAYLAND_DISPLAY")
         << QList<Environment>{} << "petshop: no display: DISPLAY is not set (X11)\n";
-    QTest::newRow("a dead DISPLAY")
-        << QList<Environment>{{"DISPLAY", ":8765"}}
-        << "petshop: cannot open display \":8765\" (X11)\n";
+    QTest::newRow("a dead DISPLAY") << QList<Environment>{{"DISPLAY", ":8765"}}
+                                    << "petshop: cannot open display \":8765\" (X11)\n";
     QTest::newRow("wayland, no compositor")
         << QList<Environment>{{"QT_QPA_PLATFORM", "wayland"}}
         << QStringLiteral("petshop: cannot connect to a Wayland compositor at \"%1/wayland-0\"\n")

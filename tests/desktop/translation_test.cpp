@@ -48,8 +48,8 @@ class TranslationTest final : public QObject {
     // turns the right button into a context-menu request.
     QTest::mouseClick(window.windowHandle(), Qt::RightButton, {},
                       field->mapTo(&window, field->rect().center()));
-    const QStringList german{"&Rückgängig\tStrg+Z", "Wieder&herstellen\tStrg+Y",
-                             "&Ausschneiden\tStrg+X", "&Kopieren\tStrg+C",
+    const QStringList german{"&Rückgängig\tStrg+Z",    "Wieder&herstellen\tStrg+Y",
+                             "&Ausschneiden\tStrg+X",  "&Kopieren\tStrg+C",
                              "Einf&ügen\tStrg+V",      "Löschen",
                              "Alles auswählen\tStrg+A"};
     QCOMPARE(texts, german);
@@ -59,7 +59,8 @@ class TranslationTest final : public QObject {
     frmMain window;
     QCOMPARE(window.windowTitle(), QString::fromUtf8(layout::kWindowCaption.data()));
     for (const layout::Control& control : layout::kControls) {
-      const auto name = QString::fromUtf8(control.name.data(), static_cast<qsizetype>(control.name.size()));
+      const auto name =
+          QString::fromUtf8(control.name.data(), static_cast<qsizetype>(control.name.size()));
       const auto caption =
           QString::fromUtf8(control.caption.data(), static_cast<qsizetype>(control.caption.size()));
       QWidget* widget = window.findChild<QWidget*>(name);
