@@ -1,5 +1,5 @@
+#include <algorithm>
 #include <array>
-#include <cstddef>
 
 #include "frmmain.h"
 #include "petshop_icon_pixels.h"
@@ -8,10 +8,11 @@
 namespace {
 
 constexpr auto kIconSources = [] {
-  std::array<platform::IconImage, std::size(petshop_icon::kImages)> sources{};
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    sources[i] = {petshop_icon::kImages[i].size, petshop_icon::kImages[i].pixels};
-  }
+  std::array<platform::IconImage, petshop_icon::kImages.size()> sources{};
+  std::transform(petshop_icon::kImages.begin(), petshop_icon::kImages.end(), sources.begin(),
+                 [](const auto& image) {
+                   return platform::IconImage{image.size, image.pixels};
+                 });
   return sources;
 }();
 

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdio>
+#include <span>
 
 #include "startup.h"
 
@@ -15,8 +17,8 @@ namespace platform::detail {
 std::optional<int> HandleCommandLine(const ProgramInfo& program, int argc, char** argv) {
   QStringList arguments;
   arguments.reserve(argc);
-  for (int i = 0; i < argc; ++i) {
-    arguments.append(QString::fromLocal8Bit(argv[i]));
+  for (const char* argument : std::span(argv, static_cast<std::size_t>(argc))) {
+    arguments.append(QString::fromLocal8Bit(argument));
   }
   if (arguments.size() <= 1) {
     return std::nullopt;

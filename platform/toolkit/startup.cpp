@@ -36,9 +36,16 @@ struct HeldMessage {
 
 // The message handler is a plain function: its state lives here, set while
 // a PlatformFailureReport is active.
-const ProgramInfo* g_program = nullptr;
-QtMessageHandler g_previous_handler = nullptr;
-std::vector<HeldMessage>* g_held = nullptr;
+struct ReportState {
+  const ProgramInfo* program = nullptr;
+  QtMessageHandler previous_handler = nullptr;
+  std::vector<HeldMessage> held;
+};
+
+ReportState& State() {
+  static ReportState state;
+  return state;
+}
 
 QString Environment(const char* name) { return qEnvironmentVariable(name); }
 
@@ -69,7 +76,7 @@ QString WhatIsMissing(const QString& plugin) {
   // of its own; without one, the platform asked for is the one that failed.
   static const QRegularExpression tried(QStringLiteral("platform plugin \"([^\"]+)\""));
   QStringList plugins;
-  for (const HeldMessage& message : *g_held) {
+  for (const HeldMessage& message : State().held) {
     const QRegularExpressionMatch match = tried.match(message.text);
     if (match.hasMatch() && !plugins.contains(match.captured(1))) {
       plugins.append(match.captured(1));
@@ -84,7 +91,8 @@ QString WhatIsMissing(const QString& plugin) {
   for (const QString& plugin : plugins) {
     missing.append(WhatIsMissing(plugin));
   }
-  std::fprintf(stderr, "%s: %s\n", g_program->name, qPrintable(missing.join(QStringLiteral("; "))));
+  std::fprintf(stderr, "%s: %s\n", State().program->name,
+               qPrintable(missing.join(QStringLiteral("; "))));
   std::fflush(stderr);
   // Nothing is kept that an orderly exit would have to save; the toolkit is
   // half built, so no destructors run.
@@ -95,9 +103,14 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
   if (type == QtFatalMsg) {
     ReportPlatformFailure();
   }
-  g_held->push_back({type, context.file != nullptr ? context.file : "", context.line,
-                     context.function != nullptr ? context.function : "",
-                     context.category != nullptr ? context.category : "", text});
+  try {
+    State().held.push_back({type, context.file != nullptr ? context.file : "", context.line,
+                            context.function != nullptr ? context.function : "",
+                            context.category != nullptr ? context.category : "", text});
+  } catch (...) {
+    // No room to hold it: out now, rather than lost.
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+  }
 }
 
 // The program icon from its pixel data: nothing is read from a file or
@@ -107,7 +120,7 @@ class PixelIconEngine final : public QIconEngine {
  public:
   explicit PixelIconEngine(const ProgramIcon& icon) : icon_(icon) {}
 
-  QIconEngine* clone() const override { return new PixelIconEngine(icon_); }
+  [[nodiscard]] QIconEngine* clone() const override { return new PixelIconEngine(icon_); }
 
   QList<QSize> availableSizes(QIcon::Mode /*mode*/, QIcon::State /*state*/) override {
     QList<QSize> sizes;
@@ -126,8 +139,12 @@ class PixelIconEngine final : public QIconEngine {
     const QSize wanted = size * scale;
     const int offered = Offered(std::max(wanted.width(), wanted.height()));
     const IconImage& source = Source(offered);
-    const QImage pixels(reinterpret_cast<const uchar*>(source.pixels), source.size, source.size,
-                        QImage::Format_ARGB32_Premultiplied);
+    // QImage takes its pixels as bytes; these are 32-bit words in the
+    // machine's own order, as the format expects.
+    const QImage pixels(
+        reinterpret_cast<const uchar*>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+            source.pixels),
+        source.size, source.size, QImage::Format_ARGB32_Premultiplied);
     QImage image = pixels.scaled(offered, offered, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (offered > wanted.width() || offered > wanted.height()) {
       image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -142,11 +159,11 @@ class PixelIconEngine final : public QIconEngine {
     painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
   }
 
-  QString key() const override { return QStringLiteral("PixelIconEngine"); }
+  [[nodiscard]] QString key() const override { return QStringLiteral("PixelIconEngine"); }
 
  private:
   // The smallest size offered that is at least `wanted`, else the largest.
-  int Offered(int wanted) const {
+  [[nodiscard]] int Offered(int wanted) const {
     int best = 0;
     for (const int size : icon_.sizes) {
       const bool best_fits = best >= wanted;
@@ -159,7 +176,7 @@ class PixelIconEngine final : public QIconEngine {
   }
 
   // The largest source image whose size divides `size`, else the largest.
-  const IconImage& Source(int size) const {
+  [[nodiscard]] const IconImage& Source(int size) const {
     const IconImage* best = &icon_.sources.front();
     bool best_divides = size % best->size == 0;
     for (const IconImage& image : icon_.sources) {
@@ -179,13 +196,8 @@ class PixelIconEngine final : public QIconEngine {
 }  // namespace
 
 PlatformFailureReport::PlatformFailureReport(const ProgramInfo& program) noexcept {
-  g_program = &program;
-  g_held = new (std::nothrow) std::vector<HeldMessage>;
-  if (g_held == nullptr) {
-    active_ = false;
-    return;
-  }
-  g_previous_handler = qInstallMessageHandler(HoldMessage);
+  State().program = &program;
+  State().previous_handler = qInstallMessageHandler(HoldMessage);
 }
 
 PlatformFailureReport::~PlatformFailureReport() { Dismiss(); }
@@ -195,14 +207,14 @@ void PlatformFailureReport::Dismiss() noexcept {
     return;
   }
   active_ = false;
-  qInstallMessageHandler(g_previous_handler);
-  for (const HeldMessage& message : *g_held) {
+  qInstallMessageHandler(State().previous_handler);
+  std::vector<HeldMessage> held;
+  held.swap(State().held);
+  for (const HeldMessage& message : held) {
     const QMessageLogContext context(message.file.c_str(), message.line, message.function.c_str(),
                                      message.category.c_str());
     qt_message_output(message.type, context, message.text);
   }
-  delete g_held;
-  g_held = nullptr;
 }
 
 void SetUpApplication(const ProgramInfo& program) {
