@@ -3,6 +3,8 @@
 # The running window is tied to its menu entry: under X11 (Xvfb) its WM_CLASS
 # is the entry's StartupWMClass and its _NET_WM_ICON holds every icon size;
 # under Wayland (a headless weston) the app id it sets is the entry's name.
+# The toolkit's environment still applies: QT_SCALE_FACTOR=2 doubles the
+# window.
 #   desktop_e2e.sh PROGRAM WINDOW_INFO_TOOL DESKTOP_FILE
 set -euo pipefail
 program=$1
@@ -47,6 +49,18 @@ class=$(sed -n 's/^wm_class [^ ]* //p' <<<"$info")
 [[ $class == "$wm_class" ]] || fail "WM_CLASS class \"$class\", the entry's StartupWMClass \"$wm_class\""
 [[ $(sed -n 's/^icons //p' <<<"$info") == "16x16 32x32 48x48 64x64 128x128 256x256" ]] ||
   fail "the window's icons are not the six sizes"
+size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: //p'; }
+plain=$(size "$window")
+kill "$app"
+wait "$app" 2>/dev/null || true
+QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=xcb "$program" >"$work/app.log" 2>&1 &
+app=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pet Shop$' | head -n1) ||
+  fail "the window did not appear at QT_SCALE_FACTOR=2"
+scaled=$(size "$window")
+echo "window $plain, at QT_SCALE_FACTOR=2 $scaled"
+[[ $scaled == "$((2 * ${plain%x*}))x$((2 * ${plain#*x}))" ]] ||
+  fail "QT_SCALE_FACTOR=2 made the window $scaled from $plain"
 kill "$app"
 wait "$app" 2>/dev/null || true
 app=
