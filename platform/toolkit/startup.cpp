@@ -71,10 +71,17 @@ QString WhatIsMissing(const QString& plugin) {
   return QStringLiteral("cannot start the platform \"%1\"").arg(plugin);
 }
 
-[[noreturn]] void ReportPlatformFailure() {
+[[noreturn]] void ReportStartFailure(const QString& fatal) {
   // The toolkit names each plugin it tried and could not start in a message
   // of its own; without one, the platform asked for is the one that failed.
+  // A fatal error of another kind is passed on as it is, in one line.
   static const QRegularExpression tried(QStringLiteral("platform plugin \"([^\"]+)\""));
+  if (!fatal.contains(QLatin1String("platform plugin"))) {
+    std::fprintf(stderr, "%s: %s\n", State().program->name,
+                 qPrintable(fatal.section(QLatin1Char('\n'), 0, 0)));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
   QStringList plugins;
   for (const HeldMessage& message : State().held) {
     const QRegularExpressionMatch match = tried.match(message.text);
@@ -101,7 +108,7 @@ QString WhatIsMissing(const QString& plugin) {
 
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
-    ReportPlatformFailure();
+    ReportStartFailure(text);
   }
   try {
     State().held.push_back({type, context.file != nullptr ? context.file : "", context.line,
