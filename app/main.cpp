@@ -1,4 +1,30 @@
+#include <algorithm>
+#include <array>
+
 #include "frmmain.h"
+#include "petshop_icon_pixels.h"
 #include "startup.h"
 
-int main(int argc, char** argv) { return platform::RunProgram<frmMain>(argc, argv); }
+namespace {
+
+constexpr auto kIconSources = [] {
+  std::array<platform::IconImage, petshop_icon::kImages.size()> sources{};
+  std::transform(petshop_icon::kImages.begin(), petshop_icon::kImages.end(), sources.begin(),
+                 [](const auto& image) {
+                   return platform::IconImage{image.size, image.pixels};
+                 });
+  return sources;
+}();
+
+constexpr platform::ProgramInfo kProgram{
+    .name = "petshop",
+    .version = PETSHOP_VERSION,
+    .summary =
+        "Pet Shop: records pets (name, animal type, breed, colour) and shows them one by one.",
+    .desktop_file_name = "org.petshop.PetShop",
+    .icon = {kIconSources, petshop_icon::kSizes},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return platform::RunProgram<frmMain>(kProgram, argc, argv); }

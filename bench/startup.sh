@@ -1,40 +1,78 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up of Pet Shop beside a bare Qt window with the same controls: time
-# to the mapped window, time to its first drawing, and peak resident memory;
-# RUNS interleaved runs each under Xvfb, medians, and the ratio of the two.
+# to the mapped window, time to its first drawing, and peak resident memory.
+# RUNS runs of each, interleaved (the two take turns at going first), under
+# Xvfb alone and then under a window manager (openbox), which reparents and
+# decorates the window and reads its icon as a desktop's would. Prints for
+# each the median, the spread (the middle half of the runs, first to third
+# quartile) and the ratio of the medians.
 #   startup.sh BUILD_DIR [RUNS]
 set -euo pipefail
 build=$1
-runs=${2:-21}
+runs=${2:-60}
 probe=$build/bench/startup_probe
+programs=("$build/app/petshop" "$build/bench/bare_window")
+"$(dirname "$0")/../scripts/install-packages" openbox x11-utils
+
+# shellcheck source=tests/e2e/xvfb.sh
+. "$(dirname "$0")/../tests/e2e/xvfb.sh"
 work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-exec {displayfd}>"$work/display"
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+wm=
+stop_wm() {
+  if [[ -n $wm ]]; then kill "$wm" 2>/dev/null || true; wait "$wm" 2>/dev/null || true; fi
+  wm=
+}
+trap 'stop_wm; xvfb_stop; rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-for program in "$build/app/petshop" "$build/bench/bare_window"; do  # warm the caches
-  "$probe" "Pet Shop" "$program" >/dev/null
-done
-for _ in $(seq "$runs"); do
-  "$probe" "Pet Shop" "$build/app/petshop" >>"$work/petshop"
-  "$probe" "Pet Shop" "$build/bench/bare_window" >>"$work/bare"
-done
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-column() { cut -d' ' -f"$1" "$2" | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-printf '%-30s %12s %12s %7s\n' "median of $runs runs" "Pet Shop" "bare window" "ratio"
-row() {  # label, column
-  local mine bare
-  mine=$(column "$2" "$work/petshop")
-  bare=$(column "$2" "$work/bare")
-  printf '%-30s %12s %12s %7s\n' "$1" "$mine" "$bare" "$(ratio "$mine" "$bare")"
+quartile() {  # q (1, 2 or 3) of the numbers on standard input
+  sort -n | awk -v q="$1" '{ v[NR] = $1 } END {
+    p = 1 + (NR - 1) * q / 4; i = int(p); f = p - i
+    printf (v[1] >= 1000 ? "%.0f" : "%.2f"), (i < NR) ? v[i] + f * (v[i + 1] - v[i]) : v[i] }'
 }
-row "start to mapped window, ms" 1
-row "start to first drawing, ms" 2
-row "peak resident memory, kB" 3
+measure() {  # label
+  local run first second column
+  rm -f "$work/petshop" "$work/bare"
+  for program in "${programs[@]}"; do  # warm the caches
+    "$probe" "Pet Shop" "$program" >/dev/null
+  done
+  for ((run = 0; run < runs; ++run)); do
+    first=0 second=1
+    ((run % 2 == 0)) || { first=1 second=0; }
+    for index in $first $second; do
+      "$probe" "Pet Shop" "${programs[index]}" >>"$work/$([[ $index -eq 0 ]] && echo petshop || echo bare)"
+    done
+  done
+  printf '%-30s %21s %21s %7s\n' "$1, $runs runs" "Pet Shop" "bare window" "ratio"
+  printf '%-30s %21s %21s %7s\n' "" "median (Q1-Q3)" "median (Q1-Q3)" ""
+  for column in 1 2 3; do
+    local label
+    label=$(sed -n "${column}p" <<<$'start to mapped window, ms\nstart to first drawing, ms\npeak resident memory, kB')
+    local -A shown=() median=()
+    for file in petshop bare; do
+      local q1 q2 q3
+      q1=$(cut -d' ' -f"$column" "$work/$file" | quartile 1)
+      q2=$(cut -d' ' -f"$column" "$work/$file" | quartile 2)
+      q3=$(cut -d' ' -f"$column" "$work/$file" | quartile 3)
+      shown[$file]="$q2 ($q1-$q3)"
+      median[$file]=$q2
+    done
+    printf '%-30s %21s %21s %7s\n' "$label" "${shown[petshop]}" "${shown[bare]}" \
+      "$(awk -v a="${median[petshop]}" -v b="${median[bare]}" 'BEGIN { printf "%.3f", a / b }')"
+  done
+}
+
+xvfb_start || exit 1
+measure "no window manager"
+echo
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+for _ in $(seq 100); do  # the window manager owns the screen once it runs
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+kill -0 "$wm" 2>/dev/null || { echo "startup: openbox did not start"; exit 1; }
+measure "openbox"

@@ -3,7 +3,9 @@
 // content (ms: the first time its pixels are not all one colour), and the
 // program's peak resident memory (kB, VmHWM) half a second later, once it has
 // settled. Then asks the window to close, as its title bar does, and waits
-// for the program to end.
+// for the program to end. Under a window manager, which reparents the window
+// into a frame of its own before mapping it, the window's own map is watched
+// from the reparenting on.
 //   startup_probe "WINDOW TITLE" PROGRAM
 
 #include <X11/Xlib.h>
@@ -64,6 +66,17 @@ int main(int argc, char** argv) {
     XNextEvent(display, &event);
     if (event.type == MapNotify && HasTitle(display, event.xmap.window, argv[1])) {
       mapped = event.xmap.window;
+    } else if (event.type == ReparentNotify && event.xreparent.event == root &&
+               HasTitle(display, event.xreparent.window, argv[1])) {
+      const Window window = event.xreparent.window;
+      XSelectInput(display, window, StructureNotifyMask);
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, window, &attributes) != 0 &&
+          attributes.map_state != IsUnmapped) {
+        mapped = window;  // mapped before the selection took effect
+      }
+    } else if (event.type == MapNotify && event.xmap.event != root) {
+      mapped = event.xmap.window;  // the reparented window, selected above
     }
   }
   const auto to_map = std::chrono::steady_clock::now() - start;

@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,12 +119,6 @@ frmMain::frmMain(QWidget* parent)
   static_cast<void>(accessible_installed);
   setObjectName(QString::fromUtf8(layout::kWindow));
   setWindowTitle(QString::fromUtf8(layout::kWindowCaption));
-  // The icon's 16-colour images, as PNG: read by the toolkit itself, where
-  // the .ico would need an image plugin loaded at start-up.
-  QIcon icon;
-  icon.addFile(QStringLiteral(":/petshop/petshop-16.png"), QSize(16, 16));
-  icon.addFile(QStringLiteral(":/petshop/petshop-32.png"), QSize(32, 32));
-  setWindowIcon(icon);
   CreateControls();
   ApplyLayout();
   for (QLineEdit* text_box : {txtPetName, txtAnimalType, txtBreed, txtColor}) {

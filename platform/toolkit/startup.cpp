@@ -1,9 +1,250 @@
 #include "startup.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QIconEngine>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QTranslator>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace platform {
 
 void EndProgram() noexcept { QCoreApplication::exit(0); }
+
+namespace detail {
+
+namespace {
+
+struct HeldMessage {
+  QtMsgType type;
+  std::string file;
+  int line;
+  std::string function;
+  std::string category;
+  QString text;
+};
+
+// The message handler is a plain function: its state lives here, set while
+// a PlatformFailureReport is active.
+struct ReportState {
+  const ProgramInfo* program = nullptr;
+  QtMessageHandler previous_handler = nullptr;
+  std::vector<HeldMessage> held;
+};
+
+ReportState& State() {
+  static ReportState state;
+  return state;
+}
+
+QString Environment(const char* name) { return qEnvironmentVariable(name); }
+
+// What a platform plugin needs to start, in the user's words.
+QString WhatIsMissing(const QString& plugin) {
+  if (plugin == QLatin1String("xcb")) {
+    const QString display = Environment("DISPLAY");
+    return display.isEmpty() ? QStringLiteral("no display: DISPLAY is not set (X11)")
+                             : QStringLiteral("cannot open display \"%1\" (X11)").arg(display);
+  }
+  if (plugin.startsWith(QLatin1String("wayland"))) {
+    QString socket = Environment("WAYLAND_DISPLAY");
+    if (socket.isEmpty()) {
+      socket = QStringLiteral("wayland-0");
+    }
+    if (!socket.startsWith(QLatin1Char('/'))) {
+      const QString runtime = Environment("XDG_RUNTIME_DIR");
+      socket = runtime.isEmpty() ? QStringLiteral("$XDG_RUNTIME_DIR/") + socket
+                                 : runtime + QLatin1Char('/') + socket;
+    }
+    return QStringLiteral("cannot connect to a Wayland compositor at \"%1\"").arg(socket);
+  }
+  return QStringLiteral("cannot start the platform \"%1\"").arg(plugin);
+}
+
+[[noreturn]] void ReportStartFailure(const QString& fatal) {
+  // The toolkit names each plugin it tried and could not start in a message
+  // of its own; without one, the platform asked for is the one that failed.
+  // A fatal error of another kind is passed on as it is, in one line.
+  static const QRegularExpression tried(QStringLiteral("platform plugin \"([^\"]+)\""));
+  if (!fatal.contains(QLatin1String("platform plugin"))) {
+    std::fprintf(stderr, "%s: %s\n", State().program->name,
+                 qPrintable(fatal.section(QLatin1Char('\n'), 0, 0)));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  QStringList plugins;
+  for (const HeldMessage& message : State().held) {
+    const QRegularExpressionMatch match = tried.match(message.text);
+    if (match.hasMatch() && !plugins.contains(match.captured(1))) {
+      plugins.append(match.captured(1));
+    }
+  }
+  if (plugins.isEmpty()) {
+    const QString asked = Environment("QT_QPA_PLATFORM");
+    plugins = asked.isEmpty() ? QStringList{QStringLiteral("xcb")}
+                              : asked.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  }
+  QStringList missing;
+  for (const QString& plugin : plugins) {
+    missing.append(WhatIsMissing(plugin));
+  }
+  std::fprintf(stderr, "%s: %s\n", State().program->name,
+               qPrintable(missing.join(QStringLiteral("; "))));
+  std::fflush(stderr);
+  // Nothing is kept that an orderly exit would have to save; the toolkit is
+  // half built, so no destructors run.
+  std::_Exit(1);
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    ReportStartFailure(text);
+  }
+  try {
+    State().held.push_back({type, context.file != nullptr ? context.file : "", context.line,
+                            context.function != nullptr ? context.function : "",
+                            context.category != nullptr ? context.category : "", text});
+  } catch (...) {
+    // No room to hold it: out now, rather than lost.
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+  }
+}
+
+// The program icon from its pixel data: nothing is read from a file or
+// decoded, and no pixmap is kept. Each size offered is a source image scaled
+// by a whole factor, nearest neighbour, as the icon theme's files are made.
+class PixelIconEngine final : public QIconEngine {
+ public:
+  explicit PixelIconEngine(const ProgramIcon& icon) : icon_(icon) {}
+
+  [[nodiscard]] QIconEngine* clone() const override { return new PixelIconEngine(icon_); }
+
+  QList<QSize> availableSizes(QIcon::Mode /*mode*/, QIcon::State /*state*/) override {
+    QList<QSize> sizes;
+    for (const int size : icon_.sizes) {
+      sizes.append(QSize(size, size));
+    }
+    return sizes;
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1.0);
+  }
+
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode /*mode*/, QIcon::State /*state*/,
+                       qreal scale) override {
+    const QSize wanted = size * scale;
+    const int offered = Offered(std::max(wanted.width(), wanted.height()));
+    const IconImage& source = Source(offered);
+    // QImage takes its pixels as bytes; these are 32-bit words in the
+    // machine's own order, as the format expects.
+    const QImage pixels(
+        reinterpret_cast<const uchar*>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+            source.pixels),
+        source.size, source.size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = pixels.scaled(offered, offered, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (offered > wanted.width() || offered > wanted.height()) {
+      image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(scale);
+    return pixmap;
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal scale = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
+  }
+
+  [[nodiscard]] QString key() const override { return QStringLiteral("PixelIconEngine"); }
+
+ private:
+  // The smallest size offered that is at least `wanted`, else the largest.
+  [[nodiscard]] int Offered(int wanted) const {
+    int best = 0;
+    for (const int size : icon_.sizes) {
+      const bool best_fits = best >= wanted;
+      if (best == 0 || (size >= wanted && (!best_fits || size < best)) ||
+          (!best_fits && size > best)) {
+        best = size;
+      }
+    }
+    return best;
+  }
+
+  // The largest source image whose size divides `size`, else the largest.
+  [[nodiscard]] const IconImage& Source(int size) const {
+    const IconImage* best = &icon_.sources.front();
+    bool best_divides = size % best->size == 0;
+    for (const IconImage& image : icon_.sources) {
+      const bool divides = size % image.size == 0;
+      if ((divides && (!best_divides || image.size > best->size)) ||
+          (!divides && !best_divides && image.size > best->size)) {
+        best = &image;
+        best_divides = divides;
+      }
+    }
+    return *best;
+  }
+
+  ProgramIcon icon_;
+};
+
+}  // namespace
+
+PlatformFailureReport::PlatformFailureReport(const ProgramInfo& program) noexcept {
+  State().program = &program;
+  State().previous_handler = qInstallMessageHandler(HoldMessage);
+}
+
+PlatformFailureReport::~PlatformFailureReport() { Dismiss(); }
+
+void PlatformFailureReport::Dismiss() noexcept {
+  if (!active_) {
+    return;
+  }
+  active_ = false;
+  qInstallMessageHandler(State().previous_handler);
+  std::vector<HeldMessage> held;
+  held.swap(State().held);
+  for (const HeldMessage& message : held) {
+    const QMessageLogContext context(message.file.c_str(), message.line, message.function.c_str(),
+                                     message.category.c_str());
+    qt_message_output(message.type, context, message.text);
+  }
+}
+
+void SetUpApplication(const ProgramInfo& program) {
+  QCoreApplication::setApplicationName(QString::fromUtf8(program.name));
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(program.version));
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(program.desktop_file_name));
+  // The toolkit's own texts (a text box's context menu, the standard
+  // buttons) in the user's language; the program's captions are its own.
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  } else {
+    delete translator;
+  }
+}
+
+void SetWindowIcon(const ProgramIcon& icon) {
+  if (!icon.sources.empty() && !icon.sizes.empty()) {
+    QGuiApplication::setWindowIcon(QIcon(new PixelIconEngine(icon)));
+  }
+}
+
+}  // namespace detail
 
 }  // namespace platform

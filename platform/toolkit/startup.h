@@ -2,19 +2,78 @@
 
 #include <QApplication>
 
+#include <cstdint>
 #include <optional>
+#include <span>
 
 #include "error_guard.h"
 
 namespace platform {
 
+// One square image of the program icon: `size` x `size` pixels, premultiplied
+// ARGB, row by row; the pixels live as long as the program.
+struct IconImage {
+  int size = 0;
+  const std::uint32_t* pixels = nullptr;
+};
+
+// The window icon: its source images, and the sizes it comes in, each made
+// from the largest source that divides it, by repeating pixels.
+struct ProgramIcon {
+  std::span<const IconImage> sources{};
+  std::span<const int> sizes{};
+};
+
+// What the desktop and the command line know the program by.
+struct ProgramInfo {
+  const char* name = "";               // the executable: "petshop"
+  const char* version = "";            // "1.0.0"
+  const char* summary = "";            // one line, for --help
+  const char* desktop_file_name = "";  // the desktop entry without ".desktop"
+  ProgramIcon icon;
+};
+
+namespace detail {
+
+// Reads the program's own command line. Returns the exit status when the
+// program ends here: after --help or --version (0), or after a one-line
+// error on standard error for anything else given (1). Needs no display and
+// no application object.
+[[nodiscard]] std::optional<int> HandleCommandLine(const ProgramInfo& program, int argc,
+                                                   char** argv);
+
+// While it lives, a platform plugin that cannot start (no display, a dead
+// one, no Wayland compositor) ends the program with one line on standard
+// error that names what was tried, and exit status 1, where the toolkit would
+// abort. The toolkit's own messages meanwhile are held back, and passed on
+// when Dismiss() is called or the report ends.
+class PlatformFailureReport final {
+ public:
+  explicit PlatformFailureReport(const ProgramInfo& program) noexcept;
+  Q_DISABLE_COPY_MOVE(PlatformFailureReport)
+  ~PlatformFailureReport();
+  void Dismiss() noexcept;
+
+ private:
+  bool active_ = true;
+};
+
+// Ties the running application to the desktop: its name and desktop entry,
+// and the toolkit's translations for the user's locale.
+void SetUpApplication(const ProgramInfo& program);
+
+// The icon of the application's windows, those shown already included.
+void SetWindowIcon(const ProgramIcon& icon);
+
+}  // namespace detail
+
 // Creates the start-up window (whose constructor lays out its controls and
-// runs its load handler), shows it and runs the event loop until the program
-// ends, by EndProgram or once its last window is closed. Returns the exit
-// status. A window that cannot be created is never shown: the failure is
-// reported and the status is 1.
+// runs its load handler), shows it with `icon` and runs the event loop until
+// the program ends, by EndProgram or once its last window is closed. Returns
+// the exit status. A window that cannot be created is never shown: the
+// failure is reported and the status is 1.
 template <class StartupWindow>
-int RunStartupWindow() {
+int RunStartupWindow(const ProgramIcon& icon = {}) {
   std::optional<StartupWindow> window;
   try {
     window.emplace();
@@ -25,14 +84,29 @@ int RunStartupWindow() {
     return 1;
   }
   window->show();
+  // Once the window is shown: set before, the toolkit sends the icon to the
+  // X server twice while it creates the window (for the native window, then
+  // for the widget), a third of a megabyte each time at these six sizes.
+  detail::SetWindowIcon(icon);
   return QApplication::exec();
 }
 
-// The start-up routine: builds the application and runs the start-up window.
+// The start-up routine: reads the command line (--help, --version), builds
+// the application and runs the start-up window. Returns the exit status. The
+// toolkit sees argv[0] only, so nothing on the command line changes the
+// window; its environment (DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM,
+// QT_SCALE_FACTOR) still applies.
 template <class StartupWindow>
-int RunProgram(int argc, char** argv) {
-  GuardedApplication application(argc, argv);
-  return RunStartupWindow<StartupWindow>();
+int RunProgram(const ProgramInfo& program, int argc, char** argv) {
+  if (const std::optional<int> status = detail::HandleCommandLine(program, argc, argv)) {
+    return *status;
+  }
+  int toolkit_argc = 1;
+  detail::PlatformFailureReport report(program);
+  GuardedApplication application(toolkit_argc, argv);
+  report.Dismiss();
+  detail::SetUpApplication(program);
+  return RunStartupWindow<StartupWindow>(program.icon);
 }
 
 // Ends the program: the event loop stops and RunProgram returns 0.

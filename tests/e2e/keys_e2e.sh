@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Drives the built program in a real X server the way a fast typist does:
 # the keys go out back to back, with no pause between the key that acts and
 # the next (each xdotool call takes a few milliseconds). Checks that an access key has clicked
@@ -9,26 +10,21 @@
 set -euo pipefail
 program=$1
 
-for tool in Xvfb xdotool xclip xprop; do
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/xvfb.sh"
+for tool in xdotool xclip xprop; do
   command -v "$tool" >/dev/null || { echo "keys e2e: $tool is missing"; exit 1; }
 done
 
 work=$(mktemp -d)
 app=
-xvfb=
 cleanup() {
-  [[ -n $app ]] && kill "$app" 2>/dev/null || true
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null || true
+  if [[ -n $app ]]; then kill "$app" 2>/dev/null || true; fi
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-exec {displayfd}>"$work/display"
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-[[ -s $work/display ]] || { echo "keys e2e: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+xvfb_start || exit 1
 unset QT_QPA_PLATFORM
 
 fail() { echo "keys e2e: $*"; cat "$work/app.log"; exit 1; }
@@ -57,8 +53,10 @@ field_text() {
 
 start
 hints=$(xprop -id "$window" WM_NORMAL_HINTS)
-grep -q 'minimum size: 419 by 224' <<<"$hints" && grep -q 'maximum size: 419 by 224' <<<"$hints" ||
+if ! grep -q 'minimum size: 419 by 224' <<<"$hints" ||
+   ! grep -q 'maximum size: 419 by 224' <<<"$hints"; then
   fail "the window's size is not fixed at 419 by 224: $hints"
+fi
 
 # Rex, Tab, Dog, Alt+A and at once Tom: Tom starts the next pet.
 xdotool type --delay 0 'Rex'

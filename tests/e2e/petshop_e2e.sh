@@ -10,23 +10,18 @@ program=$1
 close_window=$2
 shots=${3:-}
 
-command -v Xvfb >/dev/null || { echo "Xvfb is missing (package xvfb)"; exit 1; }
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/xvfb.sh"
 command -v xdotool >/dev/null || { echo "xdotool is missing (package xdotool)"; exit 1; }
 
 work=$(mktemp -d)
 cleanup() {
-  [[ -n ${app:-} ]] && kill "$app" 2>/dev/null || true
-  [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null || true
+  if [[ -n ${app:-} ]]; then kill "$app" 2>/dev/null || true; fi
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# Let the server pick a free display and tell us its number.
-exec {displayfd}>"$work/display"
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+xvfb_start || exit 1
 unset QT_QPA_PLATFORM
 
 "$program" >"$work/app.log" 2>&1 &

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The running window is tied to its menu entry: under X11 (Xvfb) its WM_CLASS
+# is the entry's StartupWMClass and its _NET_WM_ICON holds every icon size;
+# under Wayland (a headless weston) the app id it sets is the entry's name.
+# The toolkit's environment still applies: QT_SCALE_FACTOR=2 doubles the
+# window.
+#   desktop_e2e.sh PROGRAM WINDOW_INFO_TOOL DESKTOP_FILE
+set -euo pipefail
+program=$1
+window_info=$2
+desktop_file=$3
+
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/xvfb.sh"
+for tool in xdotool weston; do
+  command -v "$tool" >/dev/null || { echo "desktop: $tool is missing"; exit 1; }
+done
+
+work=$(mktemp -d)
+app=
+weston=
+cleanup() {
+  if [[ -n $app ]]; then kill "$app" 2>/dev/null || true; fi
+  if [[ -n $weston ]]; then kill "$weston" 2>/dev/null || true; fi
+  xvfb_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "desktop: $*"; [[ -f $work/app.log ]] && cat "$work/app.log"; exit 1; }
+entry() { sed -n "s/^$1=//p" "$desktop_file"; }
+
+app_id=$(basename "$desktop_file" .desktop)
+wm_class=$(entry StartupWMClass)
+[[ -n $wm_class ]] || fail "$desktop_file has no StartupWMClass"
+[[ $(entry StartupNotify) == true ]] || fail "$desktop_file does not say StartupNotify=true"
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# X11
+xvfb_start || exit 1
+QT_QPA_PLATFORM=xcb "$program" >"$work/app.log" 2>&1 &
+app=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pet Shop$' | head -n1) ||
+  fail "the window did not appear under X11"
+info=$("$window_info" "$window")
+echo "$info"
+class=$(sed -n 's/^wm_class [^ ]* //p' <<<"$info")
+[[ $class == "$wm_class" ]] || fail "WM_CLASS class \"$class\", the entry's StartupWMClass \"$wm_class\""
+[[ $(sed -n 's/^icons //p' <<<"$info") == "16x16 32x32 48x48 64x64 128x128 256x256" ]] ||
+  fail "the window's icons are not the six sizes"
+size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: //p'; }
+plain=$(size "$window")
+kill "$app"
+wait "$app" 2>/dev/null || true
+QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=xcb "$program" >"$work/app.log" 2>&1 &
+app=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pet Shop$' | head -n1) ||
+  fail "the window did not appear at QT_SCALE_FACTOR=2"
+scaled=$(size "$window")
+echo "window $plain, at QT_SCALE_FACTOR=2 $scaled"
+[[ $scaled == "$((2 * ${plain%x*}))x$((2 * ${plain#*x}))" ]] ||
+  fail "QT_SCALE_FACTOR=2 made the window $scaled from $plain"
+kill "$app"
+wait "$app" 2>/dev/null || true
+app=
+xvfb_stop
+
+# Wayland: the client's own protocol log shows the app id it sends.
+weston --backend=headless-backend.so --socket=petshop-test --idle-time=0 \
+  >"$work/weston.log" 2>&1 &
+weston=$!
+for _ in $(seq 100); do [[ -S $XDG_RUNTIME_DIR/petshop-test ]] && break; sleep 0.05; done
+[[ -S $XDG_RUNTIME_DIR/petshop-test ]] || { cat "$work/weston.log"; fail "weston did not start"; }
+WAYLAND_DISPLAY=petshop-test QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
+  "$program" >"$work/app.log" 2>&1 &
+app=$!
+sent=
+for _ in $(seq 200); do
+  sent=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\(.*\)").*/\1/p' "$work/app.log" | head -n1)
+  [[ -n $sent ]] && break
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.05
+done
+echo "wayland app_id $sent"
+[[ $sent == "$app_id" ]] || fail "the Wayland app id \"$sent\", the entry \"$app_id\""
+echo "desktop: passed"

@@ -1,0 +1,55 @@
+# shellcheck shell=bash
+# SPDX-License-Identifier: MIT
+# A private X server for the tests, checks and benchmarks. Sourced:
+#   . tests/e2e/xvfb.sh
+#   trap xvfb_stop EXIT     # or call xvfb_stop from the caller's own EXIT trap
+#   xvfb_start || exit 1
+# Xvfb (one 1024x768 screen, 24 bits) picks a free display number and reports
+# it once it accepts clients (-displayfd). xvfb_start then exports DISPLAY;
+# when the server does not come up within 10 s, it prints why, leaves DISPLAY
+# as it was and returns 1.
+
+xvfb_pid=
+
+xvfb_start() {
+  local dir fd number='' tries
+  if ! command -v Xvfb >/dev/null; then
+    echo "xvfb: Xvfb is missing (Debian package xvfb)" >&2
+    return 1
+  fi
+  dir=$(mktemp -d) || return 1
+  if ! mkfifo -m 600 "$dir/display"; then
+    rm -rf "$dir"
+    return 1
+  fi
+  # The pipe opened for reading and writing: that open cannot block, so the
+  # wait below keeps its time limit even when Xvfb never starts.
+  exec {fd}<>"$dir/display"
+  Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >"$dir/log" 2>&1 &
+  xvfb_pid=$!
+  for ((tries = 0; tries < 100; ++tries)); do
+    read -r -t 0.1 -u "$fd" number && break
+    number=
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+  done
+  exec {fd}<&-
+  if [[ ! $number =~ ^[0-9]+$ ]] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "xvfb: the X server (Xvfb) did not come up:" >&2
+    sed 's/^/xvfb:   /' "$dir/log" >&2
+    xvfb_stop
+    rm -rf "$dir"
+    return 1
+  fi
+  rm -rf "$dir"
+  export DISPLAY=":$number"
+}
+
+# Ends the server that xvfb_start started, if any; safe to call more than once.
+xvfb_stop() {
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  fi
+  return 0
+}
