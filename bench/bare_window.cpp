@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick for start-up: a bare Qt window with the same thirteen
 // controls, captions and geometry, and no behaviour behind them.
 

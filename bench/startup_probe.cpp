@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program and prints three figures: the wall time from the start to
 // its window being mapped on the X server (ms), to the window's first drawn
 // content (ms: the first time its pixels are not all one colour), and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for 64-bit Windows with MinGW-w64 (Debian's
 # g++-mingw-w64-x86-64); test programs run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)

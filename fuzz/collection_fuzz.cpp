@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Coverage-guided fuzzing of platform::Collection against the reference
 // model: every three bytes of input are one operation (a choice and a 16-bit
 // value). A disagreement aborts with what differed; the sanitizers catch the

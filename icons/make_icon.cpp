@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the program icon from its editable pixel sources: one .ico with the
 // images in their own colour depths (1 and 4 bits a pixel); PNGs at 16, 32,
 // 48, 64, 128 and 256 pixels for the desktop's icon theme; the 16-colour

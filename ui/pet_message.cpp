@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pet_message.h"
 
 #include "cpet.h"

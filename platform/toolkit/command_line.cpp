@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as started from a shell: the command line it takes, and a
 // platform that cannot start. None of these cases opens a window or needs a
 // display, so the program runs with no DISPLAY and no Wayland compositor.

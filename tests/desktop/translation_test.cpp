@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The toolkit's own texts follow the user's locale, the window's do not: run
 // with LANG=de_DE.UTF-8, a text box's context menu is in German while every
 // caption of the window stays as laid out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks an X window to close as its title bar's close button does: the window
 // manager's WM_DELETE_WINDOW message. (No window manager runs under Xvfb.)
 //   close_window WINDOW_ID

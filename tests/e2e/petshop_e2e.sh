@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Drives the built program in a real X server as a user would: types a pet
 # with real key events, adds it with Enter, shows it with Alt+D, closes the
 # box, and leaves with Esc, which must end the program with status 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints what the desktop reads from an X window to tie it to its menu
 // entry: the WM_CLASS instance and class, and the sizes of the icons in
 // _NET_WM_ICON, one line each:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cpet.h"
 
 #include <gtest/gtest.h>

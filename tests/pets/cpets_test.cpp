@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cpets.h"
 
 #include <gtest/gtest.h>

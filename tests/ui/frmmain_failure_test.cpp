@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures inside the window's handlers, met through a real fault: memory
 // running out while a large text is copied. Each is reported by the default
 // error handling, and what the user recorded survives it.

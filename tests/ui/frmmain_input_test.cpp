@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window under input as a person at speed gives it: each key sent
 // straight after the one before, with no wait for an animation or a timer;
 // keys held down until they repeat; keys and clicks still queued behind the

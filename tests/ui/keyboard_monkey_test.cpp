@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many thousands of seeded random key events on the real window, with the
 // message boxes closed as they appear. After every event: the focus is on one
 // of the eight controls that take it, the pets are exactly those the adds so
