@@ -1,11 +1,15 @@
 #include "message_box.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
-#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QString>
 #include <QStyle>
 
@@ -16,73 +20,238 @@
 namespace platform {
 namespace {
 
-// Prompts up to this many characters go in the box's own label: they fit on
-// any screen, and the label lays them out quickly.
-constexpr qsizetype kLongPrompt = 1000;
+// Prompts longer than this go in the hand-drawn view whatever their size:
+// the toolkit lays a long unbroken run out in quadratic time.
+constexpr qsizetype kLabelLimit = 1000;
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Puts a long prompt in a scrolling view in place of the box's own label,
-// which would size the box to the whole text, past the screen, and whose
-// layout is quadratic in the length of a long unbroken run. The label keeps
-// the text (QMessageBox::text()) but is taken out of the layout.
-void ScrollLongPrompt(QMessageBox& box, QWidget* parent, const QString& text) {
-  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-  auto* grid = qobject_cast<QGridLayout*>(box.layout());
-  const int at = grid != nullptr && label != nullptr ? grid->indexOf(label) : -1;
-  if (at < 0) {
-    return;  // not the layout this is written for: keep the box as it is
-  }
-  const QScreen* screen = parent != nullptr && parent->screen() != nullptr
-                              ? parent->screen()
-                              : QGuiApplication::primaryScreen();
-  const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-  // Narrower than the width from which QMessageBox starts to re-wrap its
-  // label (half the screen, at most 500).
-  const int width = std::min(available.width() / 2, 500) - 80;
-  auto* area = new QScrollArea(&box);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
-  auto* view = new LongTextView(text, width - bar);
-  view->setFont(label->font());
-  view->setObjectName(QStringLiteral("petshop_long_prompt"));
-  area->setWidget(view);
-  area->setFixedSize(width, std::min(view->height(), available.height() / 2));
-  int row = 0;
-  int column = 0;
-  int row_span = 1;
-  int column_span = 1;
-  grid->getItemPosition(at, &row, &column, &row_span, &column_span);
-  grid->removeWidget(label);
-  label->hide();
-  grid->addWidget(area, row, column, row_span, column_span);
+[[nodiscard]] bool IsControl(QChar c) {
+  const char16_t code = c.unicode();
+  return (code < 0x20 && code != u'\n' && code != u'\t') || code == 0x7f;
 }
+
+// The prompt as shown and as read to assistive technology: other control
+// characters than the line break and the tab become their visible pictures
+// (U+2400...), character for character. A NUL would otherwise end the text
+// for a screen reader (the accessibility bus cannot carry it) and be drawn
+// as a box glyph. Shares the text when there is nothing to change.
+QString Shown(const QString& text) {
+  if (std::none_of(text.cbegin(), text.cend(), IsControl)) {
+    return text;
+  }
+  QString shown = text;
+  for (QChar& c : shown) {
+    if (IsControl(c)) {
+      c = c.unicode() == 0x7f ? QChar(char16_t{0x2421}) : QChar(static_cast<char16_t>(0x2400 + c.unicode()));
+    }
+  }
+  return shown;
+}
+
+// A message box whose text sits in a widget of ours, placed in the cell of
+// the box's own label: a selectable label when the text fits on the screen,
+// the scrolling LongTextView otherwise. Wide enough for its title. Ctrl+A and
+// Ctrl+C select and copy, and the keys that scroll move the long view, while
+// the focus stays on OK.
+class PromptBox final : public QMessageBox {
+ public:
+  PromptBox(QWidget* parent, const QString& title, const QString& original, QString shown)
+      : QMessageBox(parent) {
+    setTextFormat(Qt::PlainText);
+    setIcon(QMessageBox::NoIcon);
+    setWindowTitle(title);
+    setText(original);  // QMessageBox::text() keeps the prompt as given
+    setStandardButtons(QMessageBox::Ok);
+    setDefaultButton(QMessageBox::Ok);
+    setEscapeButton(QMessageBox::Ok);
+    Place(std::move(shown));
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool done = QMessageBox::event(event);
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::LayoutRequest:
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+      case QEvent::ScreenChangeInternal:
+        FitTitle();
+        break;
+      default:
+        break;
+    }
+    return done;
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::SelectAll)) {
+      SelectAll();
+    } else if (event->matches(QKeySequence::Copy)) {
+      Copy();
+    } else if (view_ != nullptr && Scroll(*event)) {
+      // scrolled
+    } else {
+      QMessageBox::keyPressEvent(event);
+      return;
+    }
+    event->accept();
+  }
+
+ private:
+  [[nodiscard]] QRect Available() const {
+    const QWidget* over = parentWidget();
+    const QScreen* screen = over != nullptr && over->screen() != nullptr
+                                ? over->screen()
+                                : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+  }
+
+  void Place(QString shown) {
+    const QRect available = Available();
+    // Narrower than the width from which QMessageBox starts to re-wrap a
+    // label (half the screen, at most 500), with room for its margins.
+    const int max_width = std::max(100, std::min(available.width() / 2, 500) - 80);
+    const int max_height = std::max(60, available.height() / 2);
+    QWidget* content = nullptr;
+    if (shown.size() <= kLabelLimit) {
+      auto* label = new QLabel(this);
+      label->setObjectName(QStringLiteral("petshop_prompt"));
+      label->setTextFormat(Qt::PlainText);
+      label->setText(shown);
+      label->setWordWrap(true);
+      label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      label->setFocusPolicy(Qt::NoFocus);
+      label->ensurePolished();
+      // As the label lays itself out: a line as long as its text, wrapped
+      // at words to the widest line allowed; a word wider than that would
+      // run off the edge.
+      const QFontMetrics metrics(label->font());
+      const QRect natural =
+          metrics.boundingRect(QRect(0, 0, max_width, INT_MAX / 2), Qt::TextWordWrap, shown);
+      if (natural.width() <= max_width && natural.height() <= max_height) {
+        label->setFixedSize(natural.size());
+        label_ = label;
+        content = label;
+      } else {
+        delete label;
+      }
+    }
+    if (content == nullptr) {
+      view_ = new LongTextView(std::move(shown), this);
+      view_->setObjectName(QStringLiteral("petshop_long_prompt"));
+      view_->ensurePolished();
+      view_->setFixedWidth(max_width);
+      view_->setFixedHeight(view_->FitHeight(max_height));
+      content = view_;
+    }
+
+    auto* own = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    const int at = grid != nullptr && own != nullptr ? grid->indexOf(own) : -1;
+    if (at < 0) {
+      // Not the layout this is written for (a test watches for it): the
+      // text still shows, below the button.
+      qWarning("PromptBox: the message box has no label cell; the prompt goes at its end");
+      if (own != nullptr) own->hide();
+      layout()->addWidget(content);
+      return;
+    }
+    int row = 0;
+    int column = 0;
+    int row_span = 1;
+    int column_span = 1;
+    grid->getItemPosition(at, &row, &column, &row_span, &column_span);
+    grid->removeWidget(own);
+    own->hide();
+    grid->addWidget(content, row, column, row_span, column_span, Qt::AlignLeft | Qt::AlignTop);
+  }
+
+  // The title in the title-bar font the platform reports, with room for the
+  // bar's buttons: four squares as tall as a bar twice the font's height
+  // (window menu, minimise, maximise, close). No wider than the screen.
+  [[nodiscard]] int TitleWidth() const {
+    const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const int buttons = 4 * 2 * metrics.height();
+    return std::min(metrics.horizontalAdvance(windowTitle()) + buttons, Available().width());
+  }
+
+  void FitTitle() {
+    const int wanted = TitleWidth();
+    if (width() < wanted) {
+      setFixedWidth(wanted);
+    }
+  }
+
+  void SelectAll() {
+    if (view_ != nullptr) {
+      view_->SelectAll();
+    } else if (label_ != nullptr) {
+      label_->setSelection(0, static_cast<int>(label_->text().size()));
+    }
+  }
+
+  // Copies the selection, or the whole text when nothing is selected.
+  void Copy() {
+    QString copied;
+    if (view_ != nullptr) {
+      copied = view_->SelectionStart() < view_->SelectionEnd() ? view_->SelectedText()
+                                                               : view_->Text();
+    } else if (label_ != nullptr) {
+      const int start = label_->selectionStart();
+      copied = start >= 0 ? label_->text().mid(start, label_->selectedText().size())
+                          : label_->text();
+    }
+    QGuiApplication::clipboard()->setText(copied);
+  }
+
+  bool Scroll(const QKeyEvent& event) {
+    const bool control = (event.modifiers() & Qt::ControlModifier) != 0;
+    QScrollBar* bar = view_->verticalScrollBar();
+    switch (event.key()) {
+      case Qt::Key_Up:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return true;
+      case Qt::Key_Down:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        return true;
+      case Qt::Key_PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        return true;
+      case Qt::Key_PageDown:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return true;
+      case Qt::Key_Home:
+        if (!control) return false;
+        view_->ScrollToLine(0);
+        return true;
+      case Qt::Key_End:
+        if (!control) return false;
+        view_->ScrollToEnd();
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  QLabel* label_ = nullptr;
+  LongTextView* view_ = nullptr;
+};
 
 }  // namespace
 
 void MsgBox(QWidget* parent, std::string_view prompt, MsgBoxButtons buttons,
             std::string_view title) {
-  QMessageBox box(parent);
-  box.setTextFormat(Qt::PlainText);
-  box.setIcon(QMessageBox::NoIcon);
-  box.setWindowTitle(FromUtf8(title));
-  QString text = FromUtf8(prompt);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  box.setText(text);
-  if (text.size() > kLongPrompt) {
-    ScrollLongPrompt(box, parent, text);
-  }
   switch (buttons) {
     case MsgBoxButtons::OkOnly:
-      box.setStandardButtons(QMessageBox::Ok);
-      box.setDefaultButton(QMessageBox::Ok);
-      box.setEscapeButton(QMessageBox::Ok);
       break;
   }
+  QString original = FromUtf8(prompt);
+  original.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  PromptBox box(parent, FromUtf8(title), original, Shown(original));
   box.exec();
 }
 
