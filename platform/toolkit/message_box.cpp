@@ -10,10 +10,12 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QString>
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
 #include "long_text_view.h"
 
@@ -92,8 +94,6 @@ class PromptBox final : public QMessageBox {
       SelectAll();
     } else if (event->matches(QKeySequence::Copy)) {
       Copy();
-    } else if (view_ != nullptr && Scroll(*event)) {
-      // scrolled
     } else {
       QMessageBox::keyPressEvent(event);
       return;
@@ -147,6 +147,7 @@ class PromptBox final : public QMessageBox {
       view_->setFixedWidth(max_width);
       view_->setFixedHeight(view_->FitHeight(max_height));
       content = view_;
+      AddScrollKeys();
     }
 
     auto* own = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
@@ -181,8 +182,17 @@ class PromptBox final : public QMessageBox {
 
   void FitTitle() {
     const int wanted = TitleWidth();
-    if (width() < wanted) {
-      setFixedWidth(wanted);
+    if (width() >= wanted) {
+      return;
+    }
+    setFixedWidth(wanted);
+    // The box was placed at its former width: keep it on the screen.
+    const QRect available = Available();
+    const QRect frame = frameGeometry();
+    const int dx = std::max(available.left() - frame.left(),
+                            std::min(0, available.right() - frame.right()));
+    if (dx != 0) {
+      move(pos() + QPoint(dx, 0));
     }
   }
 
@@ -208,33 +218,24 @@ class PromptBox final : public QMessageBox {
     QGuiApplication::clipboard()->setText(copied);
   }
 
-  bool Scroll(const QKeyEvent& event) {
-    const bool control = (event.modifiers() & Qt::ControlModifier) != 0;
+  // The keys that scroll the long view, taken before the OK button, which
+  // would move the focus on the arrow keys.
+  void AddScrollKeys() {
     QScrollBar* bar = view_->verticalScrollBar();
-    switch (event.key()) {
-      case Qt::Key_Up:
-        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        return true;
-      case Qt::Key_Down:
-        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        return true;
-      case Qt::Key_PageUp:
-        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-        return true;
-      case Qt::Key_PageDown:
-        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        return true;
-      case Qt::Key_Home:
-        if (!control) return false;
-        view_->ScrollToLine(0);
-        return true;
-      case Qt::Key_End:
-        if (!control) return false;
-        view_->ScrollToEnd();
-        return true;
-      default:
-        return false;
+    const std::pair<QKeySequence, QAbstractSlider::SliderAction> steps[] = {
+        {QKeySequence(Qt::Key_Up), QAbstractSlider::SliderSingleStepSub},
+        {QKeySequence(Qt::Key_Down), QAbstractSlider::SliderSingleStepAdd},
+        {QKeySequence(Qt::Key_PageUp), QAbstractSlider::SliderPageStepSub},
+        {QKeySequence(Qt::Key_PageDown), QAbstractSlider::SliderPageStepAdd},
+    };
+    for (const auto& [keys, action] : steps) {
+      connect(new QShortcut(keys, this), &QShortcut::activated, bar,
+              [bar, action = action] { bar->triggerAction(action); });
     }
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), this), &QShortcut::activated,
+            view_, [view = view_] { view->ScrollToLine(0); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_End), this), &QShortcut::activated,
+            view_, &LongTextView::ScrollToEnd);
   }
 
   QLabel* label_ = nullptr;
