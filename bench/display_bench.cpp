@@ -172,8 +172,8 @@ int InChild(Body body) {
 int main(int argc, char** argv) {
   const bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
   const std::vector<qsizetype> lengths =
-      small ? std::vector<qsizetype>{1000, 100000} : std::vector<qsizetype>{1000, 100000, 1000000,
-                                                                            10000000};
+      small ? std::vector<qsizetype>{1000, 100000}
+            : std::vector<qsizetype>{1000, 100000, 1000000, 10000000};
   const int idle_ms = small ? 200 : 2000;
   std::printf(
       "name length: click to box shown and to first frame drawn (ms, median and range of the "

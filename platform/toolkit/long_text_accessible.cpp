@@ -54,10 +54,14 @@ class LongTextAccessible final : public QAccessibleWidget, public QAccessibleTex
   }
   void addSelection(int start, int end) override { View()->SetSelection(start, end); }
   void removeSelection(int index) override {
-    if (index == 0) View()->SetSelection(View()->CursorPosition(), View()->CursorPosition());
+    if (index == 0) {
+      View()->SetSelection(View()->CursorPosition(), View()->CursorPosition());
+    }
   }
   void setSelection(int index, int start, int end) override {
-    if (index == 0) View()->SetSelection(start, end);
+    if (index == 0) {
+      View()->SetSelection(start, end);
+    }
   }
   [[nodiscard]] int cursorPosition() const override {
     return static_cast<int>(View()->CursorPosition());
@@ -94,7 +98,7 @@ class LongTextAccessible final : public QAccessibleWidget, public QAccessibleTex
   // Geometry, on the screen.
   [[nodiscard]] QRect characterRect(int offset) const override {
     const QRect rect = View()->CharacterRect(Clamp(offset));
-    return QRect(View()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    return {View()->viewport()->mapToGlobal(rect.topLeft()), rect.size()};
   }
   [[nodiscard]] int offsetAtPoint(const QPoint& point) const override {
     return static_cast<int>(View()->OffsetAt(View()->viewport()->mapFromGlobal(point)));
@@ -110,7 +114,11 @@ class LongTextAccessible final : public QAccessibleWidget, public QAccessibleTex
   }
 
  private:
-  [[nodiscard]] LongTextView* View() const { return static_cast<LongTextView*>(widget()); }
+  // The factory makes this interface for a LongTextView only.
+  [[nodiscard]] LongTextView* View() const {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast)
+    return static_cast<LongTextView*>(widget());
+  }
   [[nodiscard]] qsizetype Clamp(int offset) const {
     return std::clamp<qsizetype>(offset, 0, View()->Text().size());
   }
@@ -136,11 +144,14 @@ class LongTextAccessible final : public QAccessibleWidget, public QAccessibleTex
         const qsizetype line = view->LineAt(offset);
         const qsizetype start = view->LineStart(line);
         qsizetype end = start + view->LineLength(line);
-        if (end < size && all.at(end) == QLatin1Char('\n')) ++end;  // the line break is its line's
+        if (end < size && all.at(end) == QLatin1Char('\n')) {
+          ++end;  // the line break is its line's
+        }
         return {start, end};
       }
       case QAccessible::ParagraphBoundary: {
-        const qsizetype start = offset == 0 ? 0 : all.lastIndexOf(QLatin1Char('\n'), offset - 1) + 1;
+        const qsizetype start =
+            offset == 0 ? 0 : all.lastIndexOf(QLatin1Char('\n'), offset - 1) + 1;
         const qsizetype newline = all.indexOf(QLatin1Char('\n'), offset);
         return {start, newline < 0 ? size : newline + 1};
       }
@@ -156,17 +167,23 @@ class LongTextAccessible final : public QAccessibleWidget, public QAccessibleTex
   [[nodiscard]] Span Found(QTextBoundaryFinder::BoundaryType kind, qsizetype offset) const {
     const QString& all = View()->Text();
     const qsizetype size = all.size();
-    if (size == 0) return {0, 0};
+    if (size == 0) {
+      return {0, 0};
+    }
     offset = std::min(offset, size - 1);
     for (qsizetype reach = 256;; reach *= 4) {
       const qsizetype from = std::max<qsizetype>(0, offset - reach);
       const qsizetype to = std::min(size, offset + reach);
-      QTextBoundaryFinder finder(kind, all.constData() + from, to - from);
+      const QStringView window = QStringView(all).mid(from, to - from);
+      QTextBoundaryFinder finder(kind, window.data(), window.size());
       finder.setPosition(offset - from);
-      const qsizetype start = finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
+      const qsizetype start =
+          finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
       finder.setPosition(offset - from);
       qsizetype end = finder.toNextBoundary();
-      if (end < 0) end = to - from;
+      if (end < 0) {
+        end = to - from;
+      }
       if ((start > 0 || from == 0) && (end < to - from || to == size)) {
         return {from + start, from + end};
       }
@@ -175,8 +192,8 @@ class LongTextAccessible final : public QAccessibleWidget, public QAccessibleTex
 };
 
 QAccessibleInterface* Factory(const QString& key, QObject* object) {
-  if (key == QLatin1String("LongTextView") && object != nullptr && object->isWidgetType()) {
-    return new LongTextAccessible(static_cast<LongTextView*>(object));
+  if (key == QLatin1String("LongTextView") && qobject_cast<LongTextView*>(object) != nullptr) {
+    return new LongTextAccessible(qobject_cast<LongTextView*>(object));
   }
   return nullptr;
 }

@@ -61,8 +61,8 @@ bool LongTextView::LayOutNextLine() {
     // A window of text that surely fills more than one line; doubled
     // whenever a line takes all of it.
     qsizetype window = std::min(
-        end - at, std::max<qsizetype>(
-                      32, 2 * laid_out_width_ / std::max(1, metrics.averageCharWidth())));
+        end - at,
+        std::max<qsizetype>(32, 2 * laid_out_width_ / std::max(1, metrics.averageCharWidth())));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     for (;;) {
@@ -185,8 +185,9 @@ qsizetype LongTextView::LineLength(qsizetype line) {
 
 qsizetype LongTextView::LineAt(qsizetype offset) {
   EnsureOffset(offset);
-  const auto after = std::upper_bound(lines_.begin(), lines_.end(), offset,
-                                      [](qsizetype at, const Line& line) { return at < line.start; });
+  const auto after =
+      std::upper_bound(lines_.begin(), lines_.end(), offset,
+                       [](qsizetype at, const Line& line) { return at < line.start; });
   return std::max<qsizetype>(0, (after - lines_.begin()) - 1);
 }
 
@@ -261,8 +262,8 @@ QRect LongTextView::CharacterRect(qsizetype offset) {
   const qreal x = shaped.cursorToX(in_line);
   const qreal next = shaped.cursorToX(in_line + 1);
   const int y = static_cast<int>((line - FirstLineInView()) * line_height_);
-  return QRect(static_cast<int>(std::min(x, next)), y,
-               std::max(1, static_cast<int>(std::abs(next - x))), line_height_);
+  return {static_cast<int>(std::min(x, next)), y, std::max(1, static_cast<int>(std::abs(next - x))),
+          line_height_};
 }
 
 qsizetype LongTextView::OffsetAt(QPoint point) {

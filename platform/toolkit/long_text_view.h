@@ -43,11 +43,11 @@ class LongTextView final : public QAbstractScrollArea {
 
   // Lines as laid out at the present width; each of these lays out as much
   // of the text as it needs.
-  qsizetype LineCount();                  // the whole text
-  QString LineText(qsizetype line);       // without its line break
-  qsizetype LineStart(qsizetype line);    // offset of its first character
-  qsizetype LineLength(qsizetype line);   // characters, without the line break
-  qsizetype LineAt(qsizetype offset);     // the line holding the character at `offset`
+  qsizetype LineCount();                 // the whole text
+  QString LineText(qsizetype line);      // without its line break
+  qsizetype LineStart(qsizetype line);   // offset of its first character
+  qsizetype LineLength(qsizetype line);  // characters, without the line break
+  qsizetype LineAt(qsizetype offset);    // the line holding the character at `offset`
 
   [[nodiscard]] qsizetype FirstLineInView() const;
   [[nodiscard]] qsizetype LinesInView() const;
@@ -94,8 +94,8 @@ class LongTextView final : public QAbstractScrollArea {
 
   QString text_;
   std::vector<Line> lines_;
-  qsizetype next_ = 0;             // where the next line to lay out starts
-  qsizetype paragraph_end_ = -1;   // the '\n' (or the end) after next_; -1: not known
+  qsizetype next_ = 0;            // where the next line to lay out starts
+  qsizetype paragraph_end_ = -1;  // the '\n' (or the end) after next_; -1: not known
   int laid_out_width_ = -1;
   int line_height_ = 1;
   qsizetype anchor_ = 0;

@@ -15,6 +15,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "long_text_view.h"
@@ -47,7 +48,8 @@ QString Shown(const QString& text) {
   QString shown = text;
   for (QChar& c : shown) {
     if (IsControl(c)) {
-      c = c.unicode() == 0x7f ? QChar(char16_t{0x2421}) : QChar(static_cast<char16_t>(0x2400 + c.unicode()));
+      c = c.unicode() == 0x7f ? QChar(char16_t{0x2421})
+                              : QChar(static_cast<char16_t>(0x2400 + c.unicode()));
     }
   }
   return shown;
@@ -157,7 +159,9 @@ class PromptBox final : public QMessageBox {
       // Not the layout this is written for (a test watches for it): the
       // text still shows, below the button.
       qWarning("PromptBox: the message box has no label cell; the prompt goes at its end");
-      if (own != nullptr) own->hide();
+      if (own != nullptr) {
+        own->hide();
+      }
       layout()->addWidget(content);
       return;
     }
@@ -189,8 +193,8 @@ class PromptBox final : public QMessageBox {
     // The box was placed at its former width: keep it on the screen.
     const QRect available = Available();
     const QRect frame = frameGeometry();
-    const int dx = std::max(available.left() - frame.left(),
-                            std::min(0, available.right() - frame.right()));
+    const int dx =
+        std::max(available.left() - frame.left(), std::min(0, available.right() - frame.right()));
     if (dx != 0) {
       move(pos() + QPoint(dx, 0));
     }
@@ -208,12 +212,12 @@ class PromptBox final : public QMessageBox {
   void Copy() {
     QString copied;
     if (view_ != nullptr) {
-      copied = view_->SelectionStart() < view_->SelectionEnd() ? view_->SelectedText()
-                                                               : view_->Text();
+      copied =
+          view_->SelectionStart() < view_->SelectionEnd() ? view_->SelectedText() : view_->Text();
     } else if (label_ != nullptr) {
       const int start = label_->selectionStart();
-      copied = start >= 0 ? label_->text().mid(start, label_->selectedText().size())
-                          : label_->text();
+      copied =
+          start >= 0 ? label_->text().mid(start, label_->selectedText().size()) : label_->text();
     }
     QGuiApplication::clipboard()->setText(copied);
   }
@@ -222,20 +226,20 @@ class PromptBox final : public QMessageBox {
   // would move the focus on the arrow keys.
   void AddScrollKeys() {
     QScrollBar* bar = view_->verticalScrollBar();
-    const std::pair<QKeySequence, QAbstractSlider::SliderAction> steps[] = {
+    const std::array<std::pair<QKeySequence, QAbstractSlider::SliderAction>, 4> steps = {{
         {QKeySequence(Qt::Key_Up), QAbstractSlider::SliderSingleStepSub},
         {QKeySequence(Qt::Key_Down), QAbstractSlider::SliderSingleStepAdd},
         {QKeySequence(Qt::Key_PageUp), QAbstractSlider::SliderPageStepSub},
         {QKeySequence(Qt::Key_PageDown), QAbstractSlider::SliderPageStepAdd},
-    };
+    }};
     for (const auto& [keys, action] : steps) {
       connect(new QShortcut(keys, this), &QShortcut::activated, bar,
               [bar, action = action] { bar->triggerAction(action); });
     }
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), this), &QShortcut::activated,
             view_, [view = view_] { view->ScrollToLine(0); });
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_End), this), &QShortcut::activated,
-            view_, &LongTextView::ScrollToEnd);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_End), this), &QShortcut::activated, view_,
+            &LongTextView::ScrollToEnd);
   }
 
   QLabel* label_ = nullptr;

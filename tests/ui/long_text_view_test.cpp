@@ -145,9 +145,8 @@ class LongTextViewTest : public QObject {
     for (qsizetype line = 1; line + 3 < view->LineCount(); ++line) {
       QVERIFY(view->LineText(line).isRightToLeft());
       const auto ink = Ink(image, static_cast<int>(line) * height, height);
-      QVERIFY2(ink.second > kWidth - 6, qPrintable(QStringLiteral("line %1 ends at %2")
-                                                          .arg(line)
-                                                          .arg(ink.second)));
+      QVERIFY2(ink.second > kWidth - 6,
+               qPrintable(QStringLiteral("line %1 ends at %2").arg(line).arg(ink.second)));
     }
     const auto last = Ink(image, static_cast<int>(view->LineCount() - 1) * height, height);
     QVERIFY2(last.first < 5 && last.second < kWidth / 2, qPrintable(QString::number(last.second)));

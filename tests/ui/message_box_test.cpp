@@ -114,7 +114,8 @@ class MessageBoxTest : public QObject {
       if (view == nullptr) return;
       QTest::keyClick(box->windowHandle(), Qt::Key_End, Qt::ControlModifier);
       QString bottom;
-      for (qsizetype i = 0; i < view->LinesInView() && view->FirstLineInView() + i < view->LineCount(); ++i) {
+      for (qsizetype i = 0;
+           i < view->LinesInView() && view->FirstLineInView() + i < view->LineCount(); ++i) {
         bottom += view->LineText(view->FirstLineInView() + i) + QLatin1Char('\n');
       }
       QVERIFY2(bottom.endsWith(QStringLiteral("Color: Brown\n")), qPrintable(bottom.right(60)));
@@ -124,7 +125,8 @@ class MessageBoxTest : public QObject {
       QCOMPARE(view->FirstLineInView(), 0);
       if (view->verticalScrollBar()->maximum() == 0) return;  // all in view
       QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
-      const qsizetype page = std::min<qsizetype>(view->LinesInView(), view->verticalScrollBar()->maximum());
+      const qsizetype page =
+          std::min<qsizetype>(view->LinesInView(), view->verticalScrollBar()->maximum());
       QCOMPARE(view->FirstLineInView(), page);
       QTest::keyClick(box->windowHandle(), Qt::Key_Up);
       QCOMPARE(view->FirstLineInView(), page - 1);
