@@ -6,7 +6,7 @@
 // each box closed as it opens. Each length runs in a process of its own, so
 // that its peak memory is its own. Runs the real window
 // (QT_QPA_PLATFORM=offscreen is fine).
-//   display_bench [--small]
+//   display_bench [--small] [--length N]   (--length: that name length only)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -170,10 +171,15 @@ int InChild(Body body) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
-  const std::vector<qsizetype> lengths =
-      small ? std::vector<qsizetype>{1000, 100000}
-            : std::vector<qsizetype>{1000, 100000, 1000000, 10000000};
+  bool small = false;
+  qsizetype only = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--small") == 0) small = true;
+    if (std::strcmp(argv[i], "--length") == 0 && i + 1 < argc) only = std::atoll(argv[++i]);
+  }
+  std::vector<qsizetype> lengths = small ? std::vector<qsizetype>{1000, 100000}
+                                         : std::vector<qsizetype>{1000, 100000, 1000000, 10000000};
+  if (only > 0) lengths = {only};
   const int idle_ms = small ? 200 : 2000;
   std::printf(
       "name length: click to box shown and to first frame drawn (ms, median and range of the "
@@ -185,6 +191,6 @@ int main(int argc, char** argv) {
     const int runs = small ? 1 : (length >= 10000000 ? 3 : 7);
     failed |= InChild([&] { OneLength(argc, argv, length, runs, idle_ms); });
   }
-  failed |= InChild([&] { ManyPets(argc, argv, small ? 50 : 1000); });
+  if (only == 0) failed |= InChild([&] { ManyPets(argc, argv, small ? 50 : 1000); });
   return failed;
 }

@@ -40,6 +40,25 @@ LongTextView::LongTextView(QString text, QWidget* parent)
 
 int LongTextView::LayoutWidth() const { return std::max(1, viewport()->width()); }
 
+qsizetype LongTextView::ParagraphEndWithin(qsizetype limit) {
+  if (paragraph_end_ < 0) {
+    limit = std::min(limit, text_.size());
+    const qsizetype from = std::max(scanned_, next_);
+    if (from < limit) {
+      const qsizetype found = QStringView(text_).sliced(from, limit - from).indexOf(u'\n');
+      if (found >= 0) {
+        paragraph_end_ = from + found;
+      } else {
+        scanned_ = limit;
+      }
+    }
+    if (paragraph_end_ < 0 && limit == text_.size()) {
+      paragraph_end_ = limit;
+    }
+  }
+  return paragraph_end_ >= 0 ? std::min(paragraph_end_, limit) : limit;
+}
+
 bool LongTextView::LayOutNextLine() {
   if (next_ > text_.size()) {
     return false;
@@ -47,42 +66,39 @@ bool LongTextView::LayOutNextLine() {
   if (laid_out_width_ < 0) {
     laid_out_width_ = LayoutWidth();
   }
-  if (paragraph_end_ < 0) {
-    paragraph_end_ = text_.indexOf(QLatin1Char('\n'), next_);
-    if (paragraph_end_ < 0) {
-      paragraph_end_ = text_.size();
-    }
-  }
-  const qsizetype end = paragraph_end_;
   const qsizetype at = next_;
   qsizetype taken = 0;
-  if (at < end) {
-    const QFontMetrics metrics(font());
-    // A window of text that surely fills more than one line; doubled
-    // whenever a line takes all of it.
-    qsizetype window = std::min(
-        end - at,
-        std::max<qsizetype>(32, 2 * laid_out_width_ / std::max(1, metrics.averageCharWidth())));
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (;;) {
-      QTextLayout layout(text_.mid(at, window), font());
-      layout.setTextOption(option);
-      layout.beginLayout();
-      QTextLine line = layout.createLine();
-      line.setLineWidth(laid_out_width_);
-      taken = std::max(1, line.textLength());
-      layout.endLayout();
-      if (taken < window || at + window == end) {
-        break;
-      }
-      window = std::min(window * 2, end - at);
+  const QFontMetrics metrics(font());
+  // A window of text that surely fills more than one line; doubled whenever
+  // a line takes all of it. The paragraph's end is looked for only as far
+  // as the window reaches, so that a line costs its own length.
+  qsizetype window =
+      std::max<qsizetype>(32, 2 * laid_out_width_ / std::max(1, metrics.averageCharWidth()));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  for (;;) {
+    const qsizetype end = ParagraphEndWithin(at + window);
+    const bool to_paragraph_end = end == paragraph_end_;
+    window = end - at;
+    if (window == 0) {
+      break;
     }
+    QTextLayout layout(text_.mid(at, window), font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(laid_out_width_);
+    taken = std::max(1, line.textLength());
+    layout.endLayout();
+    if (taken < window || to_paragraph_end) {
+      break;
+    }
+    window *= 2;
   }
   lines_.push_back({at, taken});
   next_ = at + taken;
-  if (next_ >= end) {
-    next_ = end + 1;
+  if (paragraph_end_ >= 0 && next_ >= paragraph_end_) {
+    next_ = paragraph_end_ + 1;
     paragraph_end_ = -1;
   }
   return true;
@@ -145,6 +161,7 @@ void LongTextView::Relayout() {
   lines_.clear();
   next_ = 0;
   paragraph_end_ = -1;
+  scanned_ = 0;
   laid_out_width_ = width;
   EnsureOffset(top);
   UpdateScrollRange();

@@ -82,6 +82,8 @@ class LongTextView final : public QAbstractScrollArea {
     qsizetype length;
   };
 
+  // The end of the paragraph at next_ if it comes before `limit`, else limit.
+  qsizetype ParagraphEndWithin(qsizetype limit);
   bool LayOutNextLine();
   void EnsureLines(qsizetype count);
   void EnsureOffset(qsizetype offset);
@@ -95,7 +97,8 @@ class LongTextView final : public QAbstractScrollArea {
   QString text_;
   std::vector<Line> lines_;
   qsizetype next_ = 0;            // where the next line to lay out starts
-  qsizetype paragraph_end_ = -1;  // the '\n' (or the end) after next_; -1: not known
+  qsizetype paragraph_end_ = -1;  // the '\n' (or the end) after next_; -1: not known yet
+  qsizetype scanned_ = 0;         // no '\n' from next_ up to here
   int laid_out_width_ = -1;
   int line_height_ = 1;
   qsizetype anchor_ = 0;
