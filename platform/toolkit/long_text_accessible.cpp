@@ -8,18 +8,21 @@
 #include <utility>
 
 #include "long_text_view.h"
+#include "prompt_label.h"
 
 namespace {
 
 using Span = std::pair<qsizetype, qsizetype>;
 
-// Written against the view rather than left to the toolkit's default text
-// boundaries, which run a boundary finder over the whole text at each call:
-// walking a long text word by word would take quadratic time.
-class LongTextAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+// Static text with a text interface, over a LongTextView or a PromptLabel
+// (`Widget`), so that long and short messages read alike. Written against
+// the widget rather than left to the toolkit's default text boundaries, which
+// run a boundary finder over the whole text at each call: walking a long text
+// word by word would take quadratic time.
+template <class Widget>
+class TextAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
-  explicit LongTextAccessible(LongTextView* view)
-      : QAccessibleWidget(view, QAccessible::StaticText) {}
+  explicit TextAccessible(Widget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::TextInterface) {
@@ -98,10 +101,10 @@ class LongTextAccessible final : public QAccessibleWidget, public QAccessibleTex
   // Geometry, on the screen.
   [[nodiscard]] QRect characterRect(int offset) const override {
     const QRect rect = View()->CharacterRect(Clamp(offset));
-    return {View()->viewport()->mapToGlobal(rect.topLeft()), rect.size()};
+    return {View()->Surface()->mapToGlobal(rect.topLeft()), rect.size()};
   }
   [[nodiscard]] int offsetAtPoint(const QPoint& point) const override {
-    return static_cast<int>(View()->OffsetAt(View()->viewport()->mapFromGlobal(point)));
+    return static_cast<int>(View()->OffsetAt(View()->Surface()->mapFromGlobal(point)));
   }
   void scrollToSubstring(int start, int /*end*/) override {
     View()->ScrollToLine(View()->LineAt(Clamp(start)));
@@ -115,9 +118,9 @@ class LongTextAccessible final : public QAccessibleWidget, public QAccessibleTex
 
  private:
   // The factory makes this interface for a LongTextView only.
-  [[nodiscard]] LongTextView* View() const {
+  [[nodiscard]] Widget* View() const {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast)
-    return static_cast<LongTextView*>(widget());
+    return static_cast<Widget*>(widget());
   }
   [[nodiscard]] qsizetype Clamp(int offset) const {
     return std::clamp<qsizetype>(offset, 0, View()->Text().size());
@@ -140,7 +143,7 @@ class LongTextAccessible final : public QAccessibleWidget, public QAccessibleTex
       case QAccessible::SentenceBoundary:
         return Found(QTextBoundaryFinder::Sentence, offset);
       case QAccessible::LineBoundary: {
-        LongTextView* view = View();
+        Widget* view = View();
         const qsizetype line = view->LineAt(offset);
         const qsizetype start = view->LineStart(line);
         qsizetype end = start + view->LineLength(line);
@@ -192,8 +195,14 @@ class LongTextAccessible final : public QAccessibleWidget, public QAccessibleTex
 };
 
 QAccessibleInterface* Factory(const QString& key, QObject* object) {
-  if (key == QLatin1String("LongTextView") && qobject_cast<LongTextView*>(object) != nullptr) {
-    return new LongTextAccessible(qobject_cast<LongTextView*>(object));
+  if (key == QLatin1String("LongTextView")) {
+    if (auto* view = qobject_cast<LongTextView*>(object)) {
+      return new TextAccessible<LongTextView>(view);
+    }
+  } else if (key == QLatin1String("PromptLabel")) {
+    if (auto* label = qobject_cast<PromptLabel*>(object)) {
+      return new TextAccessible<PromptLabel>(label);
+    }
   }
   return nullptr;
 }

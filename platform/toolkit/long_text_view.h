@@ -62,7 +62,9 @@ class LongTextView final : public QAbstractScrollArea {
   void SetSelection(qsizetype anchor, qsizetype cursor);
   void SelectAll() { SetSelection(0, text_.size()); }
 
-  // Geometry in the viewport's coordinates; lays out up to the line asked.
+  // Geometry in the viewport's (Surface()'s) coordinates; lays out up to
+  // the line asked.
+  QWidget* Surface() { return viewport(); }
   QRect CharacterRect(qsizetype offset);
   qsizetype OffsetAt(QPoint point);
 

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "long_text_view.h"
+#include "prompt_label.h"
 
 namespace platform {
 namespace {
@@ -188,13 +189,8 @@ class PromptBox final : public QMessageBox {
     const int max_height = std::max(60, available.height() / 2);
     QWidget* content = nullptr;
     if (shown.size() <= kLabelLimit) {
-      auto* label = new QLabel(this);
+      auto* label = new PromptLabel(shown, this);
       label->setObjectName(QStringLiteral("petshop_prompt"));
-      label->setTextFormat(Qt::PlainText);
-      label->setText(shown);
-      label->setWordWrap(true);
-      label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      label->setFocusPolicy(Qt::NoFocus);
       label->ensurePolished();
       // As the label lays itself out: a line as long as its text, wrapped
       // at words to the widest line allowed; a word wider than that would
@@ -270,24 +266,24 @@ class PromptBox final : public QMessageBox {
 
   void SelectAll() {
     if (view_ != nullptr) {
-      view_->SelectAll();
+      view_->SetSelection(0, view_->Text().size());
     } else if (label_ != nullptr) {
-      label_->setSelection(0, static_cast<int>(label_->text().size()));
+      label_->SetSelection(0, label_->Text().size());
     }
   }
 
   // Copies the selection, or the whole text when nothing is selected.
   void Copy() {
-    QString copied;
+    const auto copied = [](auto* shown) {
+      const qsizetype start = shown->SelectionStart();
+      const qsizetype end = shown->SelectionEnd();
+      return start < end ? shown->Text().mid(start, end - start) : shown->Text();
+    };
     if (view_ != nullptr) {
-      copied =
-          view_->SelectionStart() < view_->SelectionEnd() ? view_->SelectedText() : view_->Text();
+      QGuiApplication::clipboard()->setText(copied(view_));
     } else if (label_ != nullptr) {
-      const int start = label_->selectionStart();
-      copied =
-          start >= 0 ? label_->text().mid(start, label_->selectedText().size()) : label_->text();
+      QGuiApplication::clipboard()->setText(copied(label_));
     }
-    QGuiApplication::clipboard()->setText(copied);
   }
 
   // The keys that scroll the long view, taken before the OK button, which
@@ -310,7 +306,7 @@ class PromptBox final : public QMessageBox {
             &LongTextView::ScrollToEnd);
   }
 
-  QLabel* label_ = nullptr;
+  PromptLabel* label_ = nullptr;
   LongTextView* view_ = nullptr;
 };
 

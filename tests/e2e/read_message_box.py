@@ -65,27 +65,32 @@ if label.get_name() != expected:
     fail(f"the label's name is {label.get_name()[:60]!r}... ({len(label.get_name())} characters), "
          f"not the whole message ({len(expected)})")
 
+# The label of a short box and the view of a long one read alike.
+if "Text" not in label.get_interfaces():
+    fail("the message has no Text interface")
+text = Atspi.Text
+count = text.get_character_count(label)
+if count != len(expected):
+    fail(f"character count {count}, expected {len(expected)}")
+whole = text.get_text(label, 0, -1)
+if whole != expected:
+    fail(f"get_text gives {len(whole)} characters, not the message")
+line = text.get_text_at_offset(label, count - 3, Atspi.TextBoundaryType.LINE_START)
+if line.content != "Color: Brown":
+    fail(f"the last line reads {line.content!r}")
+first = text.get_text_at_offset(label, 0, Atspi.TextBoundaryType.LINE_START)
+if kind == "short" and first.content != "Pet Name: ab\u2400cd\n":
+    fail(f"the first line reads {first.content!r}")
 if kind == "long":
-    if "Text" not in label.get_interfaces():
-        fail("the long view has no Text interface")
-    text = Atspi.Text
-    count = text.get_character_count(label)
-    if count != len(expected):
-        fail(f"character count {count}, expected {len(expected)}")
-    whole = text.get_text(label, 0, -1)
-    if whole != expected:
-        fail(f"get_text gives {len(whole)} characters, not the message")
-    line = text.get_text_at_offset(label, count - 3, Atspi.TextBoundaryType.LINE_START)
-    if line.content != "Color: Brown":
-        fail(f"the last line reads {line.content!r}")
-    first = text.get_text_at_offset(label, 0, Atspi.TextBoundaryType.LINE_START)
-    second = text.get_text_at_offset(label, first.end_offset, Atspi.TextBoundaryType.LINE_START)
+    second = text.get_text_at_offset(label, first.end_offset,
+                                     Atspi.TextBoundaryType.LINE_START)
     if first.content != "Pet Name: " or not second.content.startswith("ab\u2400cdnnn") \
             or len(second.content) > 200:
         fail(f"the first lines as laid out read {first.content!r}, {second.content[:60]!r}")
-    word = text.get_text_at_offset(label, 1, Atspi.TextBoundaryType.WORD_START)
-    if word.content.strip() != "Pet":
-        fail(f"the first word reads {word.content!r}")
+word = text.get_text_at_offset(label, 1, Atspi.TextBoundaryType.WORD_START)
+if word.content.strip() != "Pet":
+    fail(f"the first word reads {word.content!r}")
+
 ok = [n for n in walk(box) if n.get_role() == Atspi.Role.PUSH_BUTTON and n.get_name() == "OK"]
 if len(ok) != 1:
     fail("no OK button")

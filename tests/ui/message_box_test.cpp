@@ -182,6 +182,8 @@ class MessageBoxTest : public QObject {
     QTest::addColumn<std::string>("name");
     QTest::addColumn<QString>("shownName");
     QTest::newRow("short") << std::string("ab\0cd", 5) << QString::fromUtf8("ab\u2400cd");
+    QTest::newRow("a lone CR, DEL")
+        << std::string("ab\rcd\x7f") << QString::fromUtf8("ab\u240dcd\u2421");
     const std::string run(2000, 'x');
     QTest::newRow("long") << std::string("ab\0cd\x1b", 6) + run
                           << QString::fromUtf8("ab\u2400cd\u241b") + QString::fromStdString(run);
@@ -196,9 +198,20 @@ class MessageBoxTest : public QObject {
       QVERIFY(accessible != nullptr);
       QCOMPARE(accessible->role(), QAccessible::StaticText);
       QCOMPARE(accessible->text(QAccessible::Name), expected);
-      if (QAccessibleTextInterface* text = accessible->textInterface()) {
-        QCOMPARE(text->text(0, text->characterCount()), expected);
-      }
+      // Short (label) and long (view) alike: the whole text, by word and line.
+      QAccessibleTextInterface* text = accessible->textInterface();
+      QVERIFY(text != nullptr);
+      QCOMPARE(text->characterCount(), expected.size());
+      QCOMPARE(text->text(0, text->characterCount()), expected);
+      int start = 0;
+      int end = 0;
+      QCOMPARE(text->textAtOffset(1, QAccessible::WordBoundary, &start, &end), "Pet");
+      QCOMPARE(
+          text->textAtOffset(text->characterCount() - 2, QAccessible::LineBoundary, &start, &end),
+          "Color: Brown");
+      QCOMPARE(text->textBeforeOffset(text->characterCount() - 2, QAccessible::LineBoundary, &start,
+                                      &end),
+               "Breed: Beagle\n");
     });
     QCOMPARE(seen.size(), 1);
   }
