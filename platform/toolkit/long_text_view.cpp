@@ -12,6 +12,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "long_text_accessible.h"
@@ -59,7 +60,18 @@ qsizetype LongTextView::ParagraphEndWithin(qsizetype limit) {
   return paragraph_end_ >= 0 ? std::min(paragraph_end_, limit) : limit;
 }
 
-bool LongTextView::LayOutNextLine() {
+bool LongTextView::LayOutNextLine() noexcept {
+  // Called from event handlers: running out of memory ends this run of the
+  // layout where it is (a later one tries again) rather than throwing
+  // through the event loop.
+  try {
+    return TryLayOutNextLine();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool LongTextView::TryLayOutNextLine() {
   if (next_ > text_.size()) {
     return false;
   }

@@ -86,7 +86,8 @@ class LongTextView final : public QAbstractScrollArea {
 
   // The end of the paragraph at next_ if it comes before `limit`, else limit.
   qsizetype ParagraphEndWithin(qsizetype limit);
-  bool LayOutNextLine();
+  bool LayOutNextLine() noexcept;
+  bool TryLayOutNextLine();
   void EnsureLines(qsizetype count);
   void EnsureOffset(qsizetype offset);
   void LayOutInIdleTime();

@@ -2,7 +2,8 @@
 # Reads a pet's message box through the AT-SPI accessibility bus, as a screen
 # reader does, in a real X server: the box's text must be the whole message
 # as shown (a NUL shown as its picture, nothing after it lost), with a text
-# interface for the long view whose lines are the lines as laid out. Then
+# interface whose lines are the lines as laid out, in the label of a short
+# box and the scrolling view of a long one alike. Then
 # presses OK through the bus, which must end the program with status 0.
 # Once with a short name (the label) and once with a long one (the view).
 #   message_box_atspi.sh SHOW_MESSAGE_BOX

@@ -1,5 +1,7 @@
 #include "long_text_view.h"
 
+#include "failing_allocator.h"
+
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QApplication>
@@ -128,6 +130,24 @@ class LongTextViewTest : public QObject {
     QVERIFY(view->IsLaidOut());
     QCOMPARE(view->verticalScrollBar()->maximum(), view->LineCount() - view->LinesInView());
     QCOMPARE(Joined(*view), view->Text());
+  }
+
+  // Out of memory, the layout stops where it is, the lines so far stay
+  // readable, and a later request goes on from there.
+  void runningOutOfMemoryStopsTheLayoutAndLosesNothing() {
+    auto view =
+        Shown(QStringLiteral("A") + QString(2000000, QLatin1Char('\n')) + QStringLiteral("Z"));
+    {
+      const failing_allocator::Scope out_of_memory(1 << 20);
+      view->ScrollToEnd();
+      QVERIFY(!view->IsLaidOut());
+    }
+    QVERIFY(view->FirstLineInView() > 1000);  // as far as the lines laid out and the estimate
+    QCOMPARE(view->LineText(0), QStringLiteral("A"));
+    view->ScrollToEnd();
+    QVERIFY(view->IsLaidOut());
+    QCOMPARE(view->LineCount(), 2000001);
+    QCOMPARE(view->LineText(2000000), QStringLiteral("Z"));
   }
 
   // Each line is laid out and aligned by its own direction: a wrapped
