@@ -77,6 +77,8 @@ bool LongTextView::TryLayOutNextLine() {
   }
   if (laid_out_width_ < 0) {
     laid_out_width_ = LayoutWidth();
+    laid_out_font_ = font();
+    line_height_ = std::max(1, QFontMetrics(font()).lineSpacing());
   }
   const qsizetype at = next_;
   qsizetype taken = 0;
@@ -161,7 +163,7 @@ void LongTextView::UpdateScrollRange() {
 void LongTextView::Relayout() {
   const int width = LayoutWidth();
   const int height = std::max(1, QFontMetrics(font()).lineSpacing());
-  if (width == laid_out_width_ && height == line_height_) {
+  if (width == laid_out_width_ && font() == laid_out_font_) {
     return;
   }
   qsizetype top = 0;
@@ -170,6 +172,7 @@ void LongTextView::Relayout() {
     top = lines_[std::min(static_cast<std::size_t>(FirstLineInView()), lines_.size() - 1)].start;
   }
   line_height_ = height;
+  laid_out_font_ = font();
   lines_.clear();
   next_ = 0;
   paragraph_end_ = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QString>
 #include <QTimer>
 
@@ -103,6 +104,7 @@ class LongTextView final : public QAbstractScrollArea {
   qsizetype paragraph_end_ = -1;  // the '\n' (or the end) after next_; -1: not known yet
   qsizetype scanned_ = 0;         // no '\n' from next_ up to here
   int laid_out_width_ = -1;
+  QFont laid_out_font_;
   int line_height_ = 1;
   qsizetype anchor_ = 0;
   qsizetype cursor_ = 0;

@@ -115,12 +115,12 @@ QString Shown(const QString& text) {
   qsizetype at = FindControl(text, 0);
   QString shown = text;
   QChar* data = shown.data();
+  // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic)
   for (; at < shown.size(); at = FindControl(shown, at + 1)) {
-    const char16_t code =
-        data[at].unicode();  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-    data[at] =
-        QChar(code == 0x7f ? char16_t{0x2421} : static_cast<char16_t>(0x2400 + code));  // NOLINT
+    const char16_t code = data[at].unicode();
+    data[at] = QChar(code == 0x7f ? char16_t{0x2421} : static_cast<char16_t>(0x2400 + code));
   }
+  // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic)
   return shown;
 }
 

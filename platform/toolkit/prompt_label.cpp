@@ -5,10 +5,11 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <utility>
 
 #include "long_text_accessible.h"
 
-PromptLabel::PromptLabel(const QString& text, QWidget* parent) : QLabel(parent), text_(text) {
+PromptLabel::PromptLabel(QString text, QWidget* parent) : QLabel(parent), text_(std::move(text)) {
   InstallLongTextAccessible();
   setTextFormat(Qt::PlainText);
   setText(text_);

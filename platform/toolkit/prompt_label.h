@@ -14,7 +14,7 @@ class PromptLabel final : public QLabel {
   Q_OBJECT
 
  public:
-  explicit PromptLabel(const QString& text, QWidget* parent = nullptr);
+  explicit PromptLabel(QString text, QWidget* parent = nullptr);
 
   [[nodiscard]] const QString& Text() const noexcept { return text_; }
 

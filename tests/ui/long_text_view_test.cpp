@@ -106,6 +106,15 @@ class LongTextViewTest : public QObject {
     QCOMPARE(view->LineHeight(), QFontMetrics(large).lineSpacing());
     QVERIFY2(view->LineCount() > at_small * 3 / 2, qPrintable(QString::number(view->LineCount())));
     const qsizetype at_large = view->LineCount();
+    QFont spaced = large;  // wider, as tall
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    view->setFont(spaced);
+    QCOMPARE(view->LineHeight(), QFontMetrics(large).lineSpacing());
+    QVERIFY(view->LineCount() > at_large);
+    for (qsizetype i = 0; i < view->LineCount(); ++i) {
+      QVERIFY(QFontMetrics(spaced).horizontalAdvance(view->LineText(i).trimmed()) <= kWidth);
+    }
+    view->setFont(large);
     view->setFixedWidth(2 * kWidth);
     QVERIFY(view->LineCount() < at_large * 2 / 3);
     QCOMPARE(Joined(*view), text);
