@@ -216,6 +216,40 @@ class MessageBoxTest : public QObject {
     QCOMPARE(seen.size(), 1);
   }
 
+  // The box keeps the prompt with CR LF as its line breaks (its text()), and
+  // shows it with other control characters as their pictures.
+  void crLfBecomeLineBreaksAndOtherControlsTheirPictures_data() {
+    QTest::addColumn<std::string>("prompt");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("CR LF") << std::string("a\r\nb") << "a\nb"
+                           << "a\nb";
+    QTest::newRow("CR CR LF") << std::string("a\r\r\nb") << "a\r\nb"
+                              << QString::fromUtf8("a\u240d\nb");
+    QTest::newRow("CR at the end") << std::string("a\r") << "a\r" << QString::fromUtf8("a\u240d");
+    QTest::newRow("only line breaks") << std::string("\r\n\r\n") << "\n\n"
+                                      << "\n\n";
+    QTest::newRow("LF and tab stay") << std::string("a\n\tb") << "a\n\tb"
+                                     << "a\n\tb";
+    const std::string run(3000, 'r');
+    const QString kept = QStringLiteral("\n") + QString::fromStdString(run) + QStringLiteral("\n");
+    QTest::newRow("long, CR LF at both ends") << "\r\n" + run + "\r\n" << kept << kept;
+    QTest::newRow("long, NUL at the end")
+        << run + std::string(1, '\0') << QString::fromStdString(run) + QChar(u'\0')
+        << QString::fromStdString(run) + QChar(u'\u2400');
+  }
+  void crLfBecomeLineBreaksAndOtherControlsTheirPictures() {
+    QFETCH(std::string, prompt);
+    QFETCH(QString, kept);
+    QFETCH(QString, shown);
+    const QList<SeenBox> seen = Show(prompt, [&](QMessageBox* box) {
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Content(box));
+      QCOMPARE(accessible->text(QAccessible::Name), shown);
+    });
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.front().text, kept);
+  }
+
   // With a larger font set for message boxes, the long view is laid out at
   // that font and the box still fits.
   void theLongViewFollowsTheBoxFont_data() {
