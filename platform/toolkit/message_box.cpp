@@ -153,6 +153,10 @@ class PromptBox final : public QMessageBox {
       case QEvent::StyleChange:
       case QEvent::ScreenChangeInternal:
         FitTitle();
+        KeepOnScreen();
+        break;
+      case QEvent::Resize:
+        KeepOnScreen();
         break;
       default:
         break;
@@ -254,13 +258,24 @@ class PromptBox final : public QMessageBox {
       return;
     }
     setFixedWidth(wanted);
-    // The box was placed at its former width: keep it on the screen.
+  }
+
+  // The toolkit places the box over its parent, and may leave an edge of it
+  // off the screen (seen: a pixel above the top, or the box widened for its
+  // title after it was placed); moves it inside.
+  void KeepOnScreen() {
+    if (!isVisible()) {
+      return;
+    }
     const QRect available = Available();
     const QRect frame = frameGeometry();
-    const int dx =
-        std::max(available.left() - frame.left(), std::min(0, available.right() - frame.right()));
-    if (dx != 0) {
-      move(pos() + QPoint(dx, 0));
+    const auto shift = [](int low, int high, int from, int to) {
+      return std::max(low - from, std::min(0, high - to));
+    };
+    const QPoint by(shift(available.left(), available.right(), frame.left(), frame.right()),
+                    shift(available.top(), available.bottom(), frame.top(), frame.bottom()));
+    if (!by.isNull()) {
+      move(pos() + by);
     }
   }
 

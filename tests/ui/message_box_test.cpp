@@ -265,6 +265,15 @@ class MessageBoxTest : public QObject {
     const QList<SeenBox> seen = Show(PetMessage(std::string(3000, 'w')), [&](QMessageBox* box) {
       auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"));
       QVERIFY(view != nullptr);
+      const QRect screen = box->screen()->availableGeometry();  // the box fits
+      QVERIFY2(screen.contains(box->frameGeometry()),
+               qPrintable(QStringLiteral("box %1,%2 %3x%4 on %5x%6")
+                              .arg(box->frameGeometry().x())
+                              .arg(box->frameGeometry().y())
+                              .arg(box->frameGeometry().width())
+                              .arg(box->frameGeometry().height())
+                              .arg(screen.width())
+                              .arg(screen.height())));
       const QFontMetrics metrics(font);
       QCOMPARE(view->LineHeight(), metrics.lineSpacing());
       QVERIFY(metrics.horizontalAdvance(view->LineText(1)) <= view->viewport()->width());
@@ -272,7 +281,6 @@ class MessageBoxTest : public QObject {
               view->viewport()->width());
     });
     QCOMPARE(seen.size(), 1);
-    QVERIFY(seen.front().fitsOnScreen);
   }
 
   // Our text takes the cell of the box's own label, which is hidden.
