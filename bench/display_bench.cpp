@@ -1,8 +1,16 @@
-// Time from a click on "Display Pets" to the message box being shown and
-// first painted, for a pet whose name is 100,000 characters; and for a
-// thousand pets shown one after another, each box closed as it opens.
-// Runs the real window (QT_QPA_PLATFORM=offscreen is fine).
-//   display_bench [--small]
+// The pet message box at four name lengths (10^3, 10^5, 10^6, 10^7
+// characters): time from a click on "Display Pets" to the box being shown,
+// and to its first frame being drawn; the CPU time the window takes over two
+// seconds of idle with that name typed in txtPetName (the cursor blinking);
+// and the peak resident memory. Then a thousand pets shown one after another,
+// each box closed as it opens. Each length runs in a process of its own, so
+// that its peak memory is its own. Runs the real window
+// (QT_QPA_PLATFORM=offscreen is fine).
+//   display_bench [--small] [--length N]   (--length: that name length only)
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -20,89 +29,168 @@
 
 namespace {
 
-// Watches every message box: when it is first painted, notes the time and
-// closes it, as a user pressing Enter would.
+// Watches every message box: notes when it is shown and when its first frame
+// has been drawn (the first pass of the event loop after its first paint),
+// then closes it, as a user pressing Enter would.
 class BoxCloser : public QObject {
  public:
   QElapsedTimer clock;
   std::vector<double> shown_ms;
-  std::vector<double> painted_ms;
+  std::vector<double> drawn_ms;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* box = qobject_cast<QMessageBox*>(watched);
     if (box == nullptr) return false;
     if (event->type() == QEvent::Show) {
-      shown_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-    } else if (event->type() == QEvent::Paint && painted_ms.size() < shown_ms.size()) {
-      painted_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-      QMetaObject::invokeMethod(box, &QMessageBox::accept, Qt::QueuedConnection);
+      shown_ms.push_back(Now());
+    } else if (event->type() == QEvent::Paint && !closing_) {
+      closing_ = true;
+      QMetaObject::invokeMethod(
+          box,
+          [this, box] {
+            drawn_ms.push_back(Now());
+            closing_ = false;
+            box->accept();
+          },
+          Qt::QueuedConnection);
     }
     return false;
   }
+
+ private:
+  double Now() const { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+  bool closing_ = false;
 };
 
-double Median(std::vector<double> values) {
+struct Spread {
+  double median, low, high;
+};
+
+Spread Summary(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
+  if (values.empty()) return {0, 0, 0};
+  return {values[values.size() / 2], values.front(), values.back()};
+}
+
+double CpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3) +
+         (static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// One name length, in this process: prints one row of the table.
+void OneLength(int argc, char** argv, qsizetype length, int runs, int idle_ms) {
+  QApplication application(argc, argv);
+  BoxCloser closer;
+  application.installEventFilter(&closer);
+  frmMain window;
+  window.show();
+  (void)QTest::qWaitForWindowExposed(&window);
+  auto* name = window.findChild<QLineEdit*>(QStringLiteral("txtPetName"));
+  auto* display = window.findChild<QPushButton*>(QStringLiteral("cmdDisplay"));
+  name->setFocus();
+  name->insert(QString(length, QLatin1Char('n')));
+  QTest::keyClick(name, Qt::Key_Return);
+
+  std::vector<double> shown;
+  std::vector<double> drawn;
+  for (int run = 0; run < runs; ++run) {
+    closer.shown_ms.clear();
+    closer.drawn_ms.clear();
+    closer.clock.start();
+    QTest::mouseClick(display, Qt::LeftButton);
+    shown.push_back(closer.shown_ms.at(0));
+    drawn.push_back(closer.drawn_ms.at(0));
+  }
+
+  name->setFocus();
+  name->insert(QString(length, QLatin1Char('n')));
+  QTest::qWait(100);
+  const double cpu_before = CpuMs();
+  QTest::qWait(idle_ms);
+  const double idle_cpu = CpuMs() - cpu_before;
+
+  const Spread box = Summary(shown);
+  const Spread frame = Summary(drawn);
+  std::printf("%10lld %9.1f %7.1f-%-7.1f %9.1f %7.1f-%-7.1f %12.1f %10ld\n",
+              static_cast<long long>(length), box.median, box.low, box.high, frame.median,
+              frame.low, frame.high, idle_cpu * 1000.0 / idle_ms, PeakKilobytes());
+  std::fflush(stdout);
+}
+
+void ManyPets(int argc, char** argv, int pets) {
+  QApplication application(argc, argv);
+  BoxCloser closer;
+  application.installEventFilter(&closer);
+  frmMain window;
+  window.show();
+  (void)QTest::qWaitForWindowExposed(&window);
+  auto* name = window.findChild<QLineEdit*>(QStringLiteral("txtPetName"));
+  auto* display = window.findChild<QPushButton*>(QStringLiteral("cmdDisplay"));
+  for (int i = 0; i < pets; ++i) {
+    name->setText(QStringLiteral("Pet %1").arg(i));
+    QTest::keyClick(name, Qt::Key_Return);
+  }
+  closer.clock.start();
+  QTest::mouseClick(display, Qt::LeftButton);
+  const double total = static_cast<double>(closer.clock.nsecsElapsed()) / 1e6;
+  std::vector<double> gaps;
+  for (std::size_t i = 1; i < closer.shown_ms.size(); ++i) {
+    gaps.push_back(closer.shown_ms[i] - closer.shown_ms[i - 1]);
+  }
+  std::printf(
+      "%d pets: %zu boxes in %.0f ms; first box shown %.1f ms after the click, "
+      "then one every %.2f ms (median)\n",
+      pets, closer.shown_ms.size(), total, closer.shown_ms.empty() ? 0 : closer.shown_ms[0],
+      Summary(gaps).median);
+}
+
+// Runs `body` in a child process and waits for it.
+template <class Body>
+int InChild(Body body) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
-  QApplication application(argc, argv);
-  BoxCloser closer;
-  application.installEventFilter(&closer);
-
-  {  // one pet with a long name
-    frmMain window;
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
-    auto* name = window.findChild<QLineEdit*>(QStringLiteral("txtPetName"));
-    auto* display = window.findChild<QPushButton*>(QStringLiteral("cmdDisplay"));
-    name->insert(QString(100000, QLatin1Char('n')));
-    QTest::keyClick(name, Qt::Key_Return);
-    std::vector<double> shown;
-    std::vector<double> painted;
-    for (int run = 0; run < (small ? 1 : 7); ++run) {
-      closer.shown_ms.clear();
-      closer.painted_ms.clear();
-      closer.clock.start();
-      QTest::mouseClick(display, Qt::LeftButton);
-      shown.push_back(closer.shown_ms.at(0));
-      painted.push_back(closer.painted_ms.at(0));
-    }
-    std::printf(
-        "100,000-character name: click to box shown %.1f ms, to first paint %.1f ms "
-        "(median of %zu)\n",
-        Median(shown), Median(painted), shown.size());
+  bool small = false;
+  qsizetype only = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--small") == 0) small = true;
+    if (std::strcmp(argv[i], "--length") == 0 && i + 1 < argc) only = std::atoll(argv[++i]);
   }
-  {  // many pets, one box after another
-    const int pets = small ? 50 : 1000;
-    frmMain window;
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
-    auto* name = window.findChild<QLineEdit*>(QStringLiteral("txtPetName"));
-    auto* display = window.findChild<QPushButton*>(QStringLiteral("cmdDisplay"));
-    for (int i = 0; i < pets; ++i) {
-      name->setText(QStringLiteral("Pet %1").arg(i));
-      QTest::keyClick(name, Qt::Key_Return);
-    }
-    closer.shown_ms.clear();
-    closer.painted_ms.clear();
-    closer.clock.start();
-    QTest::mouseClick(display, Qt::LeftButton);
-    const double total = static_cast<double>(closer.clock.nsecsElapsed()) / 1e6;
-    std::vector<double> gaps;
-    for (std::size_t i = 1; i < closer.shown_ms.size(); ++i) {
-      gaps.push_back(closer.shown_ms[i] - closer.shown_ms[i - 1]);
-    }
-    std::printf(
-        "%d pets: %zu boxes in %.0f ms; first box shown %.1f ms after the click, "
-        "then one every %.2f ms (median)\n",
-        pets, closer.shown_ms.size(), total, closer.shown_ms.empty() ? 0 : closer.shown_ms[0],
-        Median(gaps));
+  std::vector<qsizetype> lengths = small ? std::vector<qsizetype>{1000, 100000}
+                                         : std::vector<qsizetype>{1000, 100000, 1000000, 10000000};
+  if (only > 0) lengths = {only};
+  const int idle_ms = small ? 200 : 2000;
+  std::printf(
+      "name length: click to box shown and to first frame drawn (ms, median and range of the "
+      "runs),\nCPU of 1 s idle with the name in txtPetName (ms), peak resident memory (kB)\n");
+  std::printf("%10s %9s %15s %9s %15s %12s %10s\n", "chars", "box", "range", "frame", "range",
+              "idle cpu/s", "peak kB");
+  int failed = 0;
+  for (const qsizetype length : lengths) {
+    const int runs = small ? 1 : (length >= 10000000 ? 3 : 7);
+    failed |= InChild([&] { OneLength(argc, argv, length, runs, idle_ms); });
   }
-  return 0;
+  if (only == 0) failed |= InChild([&] { ManyPets(argc, argv, small ? 50 : 1000); });
+  return failed;
 }

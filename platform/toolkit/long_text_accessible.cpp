@@ -1,0 +1,218 @@
+#include "long_text_accessible.h"
+
+#include <QAccessibleWidget>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <utility>
+
+#include "long_text_view.h"
+#include "prompt_label.h"
+
+namespace {
+
+using Span = std::pair<qsizetype, qsizetype>;
+
+// Static text with a text interface, over a LongTextView or a PromptLabel
+// (`Widget`), so that long and short messages read alike. Written against
+// the widget rather than left to the toolkit's default text boundaries, which
+// run a boundary finder over the whole text at each call: walking a long text
+// word by word would take quadratic time.
+template <class Widget>
+class TextAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  explicit TextAccessible(Widget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) {
+      return static_cast<QAccessibleTextInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  [[nodiscard]] QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Name) {
+      return View()->Text();  // as a label's name is its text; shared, not copied
+    }
+    return QAccessibleWidget::text(type);
+  }
+
+  [[nodiscard]] QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    state.selectableText = true;
+    state.multiLine = true;
+    return state;
+  }
+
+  // Selection and caret.
+  void selection(int index, int* start, int* end) const override {
+    const bool any = index == 0 && View()->SelectionStart() < View()->SelectionEnd();
+    *start = any ? static_cast<int>(View()->SelectionStart()) : 0;
+    *end = any ? static_cast<int>(View()->SelectionEnd()) : 0;
+  }
+  [[nodiscard]] int selectionCount() const override {
+    return View()->SelectionStart() < View()->SelectionEnd() ? 1 : 0;
+  }
+  void addSelection(int start, int end) override { View()->SetSelection(start, end); }
+  void removeSelection(int index) override {
+    if (index == 0) {
+      View()->SetSelection(View()->CursorPosition(), View()->CursorPosition());
+    }
+  }
+  void setSelection(int index, int start, int end) override {
+    if (index == 0) {
+      View()->SetSelection(start, end);
+    }
+  }
+  [[nodiscard]] int cursorPosition() const override {
+    return static_cast<int>(View()->CursorPosition());
+  }
+  void setCursorPosition(int position) override { View()->SetSelection(position, position); }
+
+  // Text.
+  [[nodiscard]] QString text(int start, int end) const override {
+    const QString& all = View()->Text();
+    start = std::clamp(start, 0, static_cast<int>(all.size()));
+    end = std::clamp(end < 0 ? static_cast<int>(all.size()) : end, start,
+                     static_cast<int>(all.size()));
+    return all.mid(start, end - start);
+  }
+  [[nodiscard]] int characterCount() const override {
+    return static_cast<int>(View()->Text().size());
+  }
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                       int* end) const override {
+    return Give(SpanAt(Clamp(offset), type), start, end);
+  }
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                           int* end) const override {
+    const Span at = SpanAt(Clamp(offset), type);
+    return Give(at.first > 0 ? SpanAt(at.first - 1, type) : Span{0, 0}, start, end);
+  }
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                          int* end) const override {
+    const Span at = SpanAt(Clamp(offset), type);
+    const qsizetype size = View()->Text().size();
+    return Give(at.second < size ? SpanAt(at.second, type) : Span{size, size}, start, end);
+  }
+
+  // Geometry, on the screen.
+  [[nodiscard]] QRect characterRect(int offset) const override {
+    const QRect rect = View()->CharacterRect(Clamp(offset));
+    return {View()->Surface()->mapToGlobal(rect.topLeft()), rect.size()};
+  }
+  [[nodiscard]] int offsetAtPoint(const QPoint& point) const override {
+    return static_cast<int>(View()->OffsetAt(View()->Surface()->mapFromGlobal(point)));
+  }
+  void scrollToSubstring(int start, int /*end*/) override {
+    View()->ScrollToLine(View()->LineAt(Clamp(start)));
+  }
+  [[nodiscard]] QString attributes(int offset, int* start, int* end) const override {
+    *start = 0;  // one run of default attributes
+    *end = characterCount();
+    (void)offset;
+    return {};
+  }
+
+ private:
+  // The factory makes this interface for a LongTextView only.
+  [[nodiscard]] Widget* View() const {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast)
+    return static_cast<Widget*>(widget());
+  }
+  [[nodiscard]] qsizetype Clamp(int offset) const {
+    return std::clamp<qsizetype>(offset, 0, View()->Text().size());
+  }
+  QString Give(Span span, int* start, int* end) const {
+    *start = static_cast<int>(span.first);
+    *end = static_cast<int>(span.second);
+    return View()->Text().mid(span.first, span.second - span.first);
+  }
+
+  // The segment of the given kind that holds the character at `offset`.
+  [[nodiscard]] Span SpanAt(qsizetype offset, QAccessible::TextBoundaryType type) const {
+    const QString& all = View()->Text();
+    const qsizetype size = all.size();
+    switch (type) {
+      case QAccessible::CharBoundary:
+        return Found(QTextBoundaryFinder::Grapheme, offset);
+      case QAccessible::WordBoundary:
+        return Found(QTextBoundaryFinder::Word, offset);
+      case QAccessible::SentenceBoundary:
+        return Found(QTextBoundaryFinder::Sentence, offset);
+      case QAccessible::LineBoundary: {
+        Widget* view = View();
+        const qsizetype line = view->LineAt(offset);
+        const qsizetype start = view->LineStart(line);
+        qsizetype end = start + view->LineLength(line);
+        if (end < size && all.at(end) == QLatin1Char('\n')) {
+          ++end;  // the line break is its line's
+        }
+        return {start, end};
+      }
+      case QAccessible::ParagraphBoundary: {
+        const qsizetype start =
+            offset == 0 ? 0 : all.lastIndexOf(QLatin1Char('\n'), offset - 1) + 1;
+        const qsizetype newline = all.indexOf(QLatin1Char('\n'), offset);
+        return {start, newline < 0 ? size : newline + 1};
+      }
+      case QAccessible::NoBoundary:
+        break;
+    }
+    return {0, size};
+  }
+
+  // Boundaries found in a window of the text around `offset`, widened until
+  // the segment lies inside it, so that each look-up costs the length of the
+  // segment, not of the text.
+  [[nodiscard]] Span Found(QTextBoundaryFinder::BoundaryType kind, qsizetype offset) const {
+    const QString& all = View()->Text();
+    const qsizetype size = all.size();
+    if (size == 0) {
+      return {0, 0};
+    }
+    offset = std::min(offset, size - 1);
+    for (qsizetype reach = 256;; reach *= 4) {
+      const qsizetype from = std::max<qsizetype>(0, offset - reach);
+      const qsizetype to = std::min(size, offset + reach);
+      const QStringView window = QStringView(all).mid(from, to - from);
+      QTextBoundaryFinder finder(kind, window.data(), window.size());
+      finder.setPosition(offset - from);
+      const qsizetype start =
+          finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
+      finder.setPosition(offset - from);
+      qsizetype end = finder.toNextBoundary();
+      if (end < 0) {
+        end = to - from;
+      }
+      if ((start > 0 || from == 0) && (end < to - from || to == size)) {
+        return {from + start, from + end};
+      }
+    }
+  }
+};
+
+QAccessibleInterface* Factory(const QString& key, QObject* object) {
+  if (key == QLatin1String("LongTextView")) {
+    if (auto* view = qobject_cast<LongTextView*>(object)) {
+      return new TextAccessible<LongTextView>(view);
+    }
+  } else if (key == QLatin1String("PromptLabel")) {
+    if (auto* label = qobject_cast<PromptLabel*>(object)) {
+      return new TextAccessible<PromptLabel>(label);
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void InstallLongTextAccessible() {
+  static const bool installed = [] {
+    QAccessible::installFactory(&Factory);
+    return true;
+  }();
+  (void)installed;
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Reads a pet's message box through the AT-SPI accessibility bus, as a screen
+# reader does, in a real X server: the box's text must be the whole message
+# as shown (a NUL shown as its picture, nothing after it lost), with a text
+# interface whose lines are the lines as laid out, in the label of a short
+# box and the scrolling view of a long one alike. Then
+# presses OK through the bus, which must end the program with status 0.
+# Once with a short name (the label) and once with a long one (the view).
+#   message_box_atspi.sh SHOW_MESSAGE_BOX
+set -euo pipefail
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+
+command -v Xvfb >/dev/null || { echo "Xvfb is missing (package xvfb)"; exit 1; }
+command -v dbus-run-session >/dev/null || { echo "dbus-run-session is missing (package dbus)"; exit 1; }
+[[ -x /usr/libexec/at-spi-bus-launcher ]] || { echo "AT-SPI is missing (package at-spi2-core)"; exit 1; }
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+  { echo "the Atspi bindings are missing (packages python3-gi gir1.2-atspi-2.0)"; exit 1; }
+
+work=$(mktemp -d)
+cleanup() {
+  [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec {displayfd}>"$work/display"
+Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+[[ -s $work/display ]] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset QT_QPA_PLATFORM
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+
+# One session bus for the program and the reader; the AT-SPI bus in it.
+export PROGRAM=$program HERE=$here WORK=$work
+timeout 120 dbus-run-session -- bash -c '
+  set -euo pipefail
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 &
+  launcher=$!
+  trap "kill $launcher 2>/dev/null || true" EXIT
+  for kind in short long; do
+    "$PROGRAM" "$kind" >"$WORK/app.log" 2>&1 &
+    app=$!
+    if ! /usr/bin/python3 "$HERE/read_message_box.py" "$kind"; then
+      kill "$app" 2>/dev/null || true
+      echo "program output:"; cat "$WORK/app.log"
+      exit 1
+    fi
+    status=0
+    timeout 10 tail --pid="$app" -f /dev/null || { echo "e2e: the box did not close on OK"; exit 1; }
+    wait "$app" || status=$?
+    [[ $status -eq 0 ]] || { echo "e2e: the program ended with status $status"; exit 1; }
+  done
+'
+echo "message box read through AT-SPI: ok"

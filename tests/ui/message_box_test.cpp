@@ -1,0 +1,308 @@
+#include "message_box.h"
+
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "long_text_view.h"
+#include "message_box_watcher.h"
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+std::string PetMessage(const std::string& name) {
+  return "Pet Name: " + name + "\r\n\r\nAnimal Type: Dog\r\nBreed: Beagle\r\nColor: Brown";
+}
+
+// The widget that shows a box's text: our label or the long view.
+QWidget* Content(QMessageBox* box) {
+  if (auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"))) {
+    return view;
+  }
+  return box->findChild<QLabel*>(QStringLiteral("petshop_prompt"));
+}
+
+QRect InBox(QMessageBox* box, QWidget* widget) {
+  return QRect(widget->mapTo(box, QPoint(0, 0)), widget->size());
+}
+
+}  // namespace
+
+class MessageBoxTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QWidget> window_;
+
+  // Shows `prompt` in a box over the window; `hook` acts in it as a user
+  // would, then the box is closed by `how`.
+  QList<SeenBox> Show(const std::string& prompt, const std::function<void(QMessageBox*)>& hook,
+                      MessageBoxWatcher::CloseBy how = MessageBoxWatcher::CloseBy::Enter,
+                      const std::string& title = "Pet Information") {
+    MessageBoxWatcher boxes(how);
+    boxes.OnBox(hook);
+    platform::MsgBox(window_.get(), prompt, platform::MsgBoxButtons::OkOnly, title);
+    return boxes.Seen();
+  }
+
+ private Q_SLOTS:
+  void init() {
+    // The box's own label and its grid cell, which ours takes: a toolkit
+    // that no longer has them fails here.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("PromptBox")));
+    window_ = std::make_unique<QWidget>();
+    window_->setWindowTitle(QStringLiteral("Pet Shop"));
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  }
+  void cleanup() {
+    window_.reset();
+    QApplication::setFont(QFont(), "QMessageBox");
+  }
+
+  void theTitleShowsWholeAndTheMessageStaysAsItIs() {
+    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const QList<SeenBox> seen = Show(PetMessage("Rex"), [&](QMessageBox* box) {
+      // The title with room for at least three title-bar buttons.
+      QVERIFY2(box->width() >= title.horizontalAdvance(box->windowTitle()) + 3 * title.height(),
+               qPrintable(QString::number(box->width())));
+      auto* label = box->findChild<QLabel*>(QStringLiteral("petshop_prompt"));
+      QVERIFY(label != nullptr);
+      const QSize natural =
+          label->fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), 0, label->text()).size();
+      QCOMPARE(label->size(), natural);  // not stretched or re-wrapped to the wider box
+    });
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.front().title, QStringLiteral("Pet Information"));
+  }
+
+  // Every box fits on the screen with its OK button in it, and its whole
+  // text can be reached: the end of the text is found at the end of the view.
+  void everyBoxFitsWithItsWholeTextReachable_data() {
+    QTest::addColumn<std::string>("prompt");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("short") << PetMessage("Rex") << false;
+    QTest::newRow("a 120-character run") << PetMessage(std::string(120, 'n')) << true;
+    QTest::newRow("A, 900 line feeds, Z") << PetMessage("A" + std::string(900, '\n') + "Z") << true;
+    QTest::newRow("a million characters") << PetMessage(std::string(1000000, 'n')) << true;
+    QTest::newRow("two million line feeds")
+        << PetMessage("A" + std::string(2000000, '\n') + "Z") << true;
+  }
+  void everyBoxFitsWithItsWholeTextReachable() {
+    QFETCH(std::string, prompt);
+    QFETCH(bool, scrolls);
+    const QList<SeenBox> seen = Show(prompt, [&](QMessageBox* box) {
+      const QRect inside = box->rect();
+      QAbstractButton* ok = box->button(QMessageBox::Ok);
+      QVERIFY(ok->isVisible());
+      QVERIFY(inside.contains(InBox(box, ok)));
+      QWidget* content = Content(box);
+      QVERIFY(content != nullptr);
+      QVERIFY(inside.contains(InBox(box, content)));
+      auto* view = qobject_cast<LongTextView*>(content);
+      QCOMPARE(view != nullptr, scrolls);
+      if (view == nullptr) return;
+      QTest::keyClick(box->windowHandle(), Qt::Key_End, Qt::ControlModifier);
+      QString bottom;
+      for (qsizetype i = 0;
+           i < view->LinesInView() && view->FirstLineInView() + i < view->LineCount(); ++i) {
+        bottom += view->LineText(view->FirstLineInView() + i) + QLatin1Char('\n');
+      }
+      QVERIFY2(bottom.endsWith(QStringLiteral("Color: Brown\n")), qPrintable(bottom.right(60)));
+      QVERIFY(bottom.contains(QStringLiteral("Breed: Beagle")));
+      QTest::keyClick(box->windowHandle(), Qt::Key_Home, Qt::ControlModifier);
+      QVERIFY(view->LineText(0).startsWith(QStringLiteral("Pet Name: ")));
+      QCOMPARE(view->FirstLineInView(), 0);
+      if (view->verticalScrollBar()->maximum() == 0) return;  // all in view
+      QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
+      const qsizetype page =
+          std::min<qsizetype>(view->LinesInView(), view->verticalScrollBar()->maximum());
+      QCOMPARE(view->FirstLineInView(), page);
+      QTest::keyClick(box->windowHandle(), Qt::Key_Up);
+      QCOMPARE(view->FirstLineInView(), page - 1);
+    });
+    QCOMPARE(seen.size(), 1);
+    QVERIFY(seen.front().fitsOnScreen);
+    QCOMPARE(seen.front().buttons, 1);
+  }
+
+  // Select with the mouse or Ctrl+A, copy with Ctrl+C, in short and long
+  // boxes alike; the focus stays on OK, so Space still closes the box.
+  void selectsAndCopiesWithTheFocusOnOk_data() {
+    QTest::addColumn<std::string>("prompt");
+    QTest::newRow("short") << PetMessage("Rex");
+    QTest::newRow("long") << PetMessage(std::string(5000, 'n'));
+  }
+  void selectsAndCopiesWithTheFocusOnOk() {
+    QFETCH(std::string, prompt);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QString dragged;
+    const QList<SeenBox> seen = Show(
+        prompt,
+        [&](QMessageBox* box) {
+          QWidget* ok = box->button(QMessageBox::Ok);
+          QCOMPARE(QApplication::focusWidget(), ok);
+          QTest::keyClick(box->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+          QTest::keyClick(box->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+          QCOMPARE(clipboard->text(), box->text());
+          // A click in the selection ends it; then a drag across the first
+          // characters of the first line.
+          QWidget* content = Content(box);
+          auto* view = qobject_cast<LongTextView*>(content);
+          QWidget* surface = view != nullptr ? view->viewport() : content;
+          const int y = content->fontMetrics().height() / 2;
+          const int x = content->fontMetrics().horizontalAdvance(QStringLiteral("Pet Name"));
+          QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(x, y));
+          QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(0, y));
+          QTest::mouseMove(surface, QPoint(x, y));
+          QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(x, y));
+          QTest::keyClick(box->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+          dragged = clipboard->text();
+          QCOMPARE(QApplication::focusWidget(), ok);
+        },
+        MessageBoxWatcher::CloseBy::Space);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(dragged, QStringLiteral("Pet Name"));
+  }
+
+  // A NUL and other control characters are read, as shown, by their
+  // pictures; nothing after them is lost.
+  void assistiveTechnologyReadsTheWholeMessageAsShown_data() {
+    QTest::addColumn<std::string>("name");
+    QTest::addColumn<QString>("shownName");
+    QTest::newRow("short") << std::string("ab\0cd", 5) << QString::fromUtf8("ab\u2400cd");
+    QTest::newRow("a lone CR, DEL")
+        << std::string("ab\rcd\x7f") << QString::fromUtf8("ab\u240dcd\u2421");
+    const std::string run(2000, 'x');
+    QTest::newRow("long") << std::string("ab\0cd\x1b", 6) + run
+                          << QString::fromUtf8("ab\u2400cd\u241b") + QString::fromStdString(run);
+  }
+  void assistiveTechnologyReadsTheWholeMessageAsShown() {
+    QFETCH(std::string, name);
+    QFETCH(QString, shownName);
+    const QString expected = QStringLiteral("Pet Name: ") + shownName +
+                             QStringLiteral("\n\nAnimal Type: Dog\nBreed: Beagle\nColor: Brown");
+    const QList<SeenBox> seen = Show(PetMessage(name), [&](QMessageBox* box) {
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Content(box));
+      QVERIFY(accessible != nullptr);
+      QCOMPARE(accessible->role(), QAccessible::StaticText);
+      QCOMPARE(accessible->text(QAccessible::Name), expected);
+      // Short (label) and long (view) alike: the whole text, by word and line.
+      QAccessibleTextInterface* text = accessible->textInterface();
+      QVERIFY(text != nullptr);
+      QCOMPARE(text->characterCount(), expected.size());
+      QCOMPARE(text->text(0, text->characterCount()), expected);
+      int start = 0;
+      int end = 0;
+      QCOMPARE(text->textAtOffset(1, QAccessible::WordBoundary, &start, &end), "Pet");
+      QCOMPARE(
+          text->textAtOffset(text->characterCount() - 2, QAccessible::LineBoundary, &start, &end),
+          "Color: Brown");
+      QCOMPARE(text->textBeforeOffset(text->characterCount() - 2, QAccessible::LineBoundary, &start,
+                                      &end),
+               "Breed: Beagle\n");
+    });
+    QCOMPARE(seen.size(), 1);
+  }
+
+  // The box keeps the prompt with CR LF as its line breaks (its text()), and
+  // shows it with other control characters as their pictures.
+  void crLfBecomeLineBreaksAndOtherControlsTheirPictures_data() {
+    QTest::addColumn<std::string>("prompt");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("CR LF") << std::string("a\r\nb") << "a\nb"
+                           << "a\nb";
+    QTest::newRow("CR CR LF") << std::string("a\r\r\nb") << "a\r\nb"
+                              << QString::fromUtf8("a\u240d\nb");
+    QTest::newRow("CR at the end") << std::string("a\r") << "a\r" << QString::fromUtf8("a\u240d");
+    QTest::newRow("only line breaks") << std::string("\r\n\r\n") << "\n\n"
+                                      << "\n\n";
+    QTest::newRow("LF and tab stay") << std::string("a\n\tb") << "a\n\tb"
+                                     << "a\n\tb";
+    const std::string run(3000, 'r');
+    const QString kept = QStringLiteral("\n") + QString::fromStdString(run) + QStringLiteral("\n");
+    QTest::newRow("long, CR LF at both ends") << "\r\n" + run + "\r\n" << kept << kept;
+    QTest::newRow("long, NUL at the end")
+        << run + std::string(1, '\0') << QString::fromStdString(run) + QChar(u'\0')
+        << QString::fromStdString(run) + QChar(u'\u2400');
+  }
+  void crLfBecomeLineBreaksAndOtherControlsTheirPictures() {
+    QFETCH(std::string, prompt);
+    QFETCH(QString, kept);
+    QFETCH(QString, shown);
+    const QList<SeenBox> seen = Show(prompt, [&](QMessageBox* box) {
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Content(box));
+      QCOMPARE(accessible->text(QAccessible::Name), shown);
+    });
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.front().text, kept);
+  }
+
+  // With a larger font set for message boxes, the long view is laid out at
+  // that font and the box still fits.
+  void theLongViewFollowsTheBoxFont_data() {
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("9 pt") << 9;
+    QTest::newRow("22 pt") << 22;
+  }
+  void theLongViewFollowsTheBoxFont() {
+    QFETCH(int, pointSize);
+    QFont font = QApplication::font();
+    font.setPointSize(pointSize);
+    QApplication::setFont(font, "QMessageBox");
+    const QList<SeenBox> seen = Show(PetMessage(std::string(3000, 'w')), [&](QMessageBox* box) {
+      auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"));
+      QVERIFY(view != nullptr);
+      const QRect screen = box->screen()->availableGeometry();  // the box fits
+      QVERIFY2(screen.contains(box->frameGeometry()),
+               qPrintable(QStringLiteral("box %1,%2 %3x%4 on %5x%6")
+                              .arg(box->frameGeometry().x())
+                              .arg(box->frameGeometry().y())
+                              .arg(box->frameGeometry().width())
+                              .arg(box->frameGeometry().height())
+                              .arg(screen.width())
+                              .arg(screen.height())));
+      const QFontMetrics metrics(font);
+      QCOMPARE(view->LineHeight(), metrics.lineSpacing());
+      QVERIFY(metrics.horizontalAdvance(view->LineText(1)) <= view->viewport()->width());
+      QVERIFY(metrics.horizontalAdvance(view->LineText(1) + QLatin1Char('w')) >
+              view->viewport()->width());
+    });
+    QCOMPARE(seen.size(), 1);
+  }
+
+  // Our text takes the cell of the box's own label, which is hidden.
+  void theTextTakesTheCellOfTheBoxLabel() {
+    const QList<SeenBox> seen = Show(PetMessage("Rex"), [&](QMessageBox* box) {
+      auto* own = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      QVERIFY(own != nullptr);
+      QVERIFY(own->isHidden());
+      auto* grid = qobject_cast<QGridLayout*>(box->layout());
+      QVERIFY(grid != nullptr);
+      const int at = grid->indexOf(Content(box));
+      QVERIFY(at >= 0);
+      int row = -1;
+      int column = -1;
+      int rows = 0;
+      int columns = 0;
+      grid->getItemPosition(at, &row, &column, &rows, &columns);
+      QCOMPARE(std::pair(row, column), std::pair(0, 1));  // beside the empty icon's cell
+    });
+    QCOMPARE(seen.size(), 1);
+  }
+};
+
+QTEST_MAIN(MessageBoxTest)
+#include "message_box_test.moc"

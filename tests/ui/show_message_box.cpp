@@ -1,0 +1,23 @@
+// Shows one pet's message box, as "Display Pets" does, and ends when it is
+// closed: for the end-to-end test that reads the box through the
+// accessibility bus. "long" gives a name of 5,000 characters (the scrolling
+// view), "short" a short one (the label); both start with "ab", a NUL, "cd".
+//   show_message_box short|long
+
+#include <QApplication>
+
+#include <cstring>
+#include <string>
+
+#include "message_box.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  const bool long_name = argc > 1 && std::strcmp(argv[1], "long") == 0;
+  std::string name("ab\0cd", 5);
+  if (long_name) name += std::string(5000, 'n');
+  platform::MsgBox(
+      nullptr, "Pet Name: " + name + "\r\n\r\nAnimal Type: Dog\r\nBreed: Beagle\r\nColor: Brown",
+      platform::MsgBoxButtons::OkOnly, "Pet Information");
+  return 0;
+}
