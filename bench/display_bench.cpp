@@ -111,6 +111,10 @@ void OneLength(int argc, char** argv, qsizetype length, int runs, int idle_ms) {
     drawn.push_back(closer.drawn_ms.at(0));
   }
 
+  // After the boxes the window must be active again for its caret to blink
+  // (the offscreen platform has no window manager to hand it back).
+  window.activateWindow();
+  (void)QTest::qWaitForWindowActive(&window);
   name->setFocus();
   name->insert(QString(length, QLatin1Char('n')));
   QTest::qWait(100);
