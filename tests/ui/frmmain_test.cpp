@@ -251,9 +251,11 @@ class FrmMainTest : public WindowFixture {
     MessageBoxWatcher boxes;
     boxes.OnBox([](QMessageBox* box) {
       QCOMPARE(box->textFormat(), Qt::PlainText);
-      auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-      QVERIFY(label != nullptr);
-      QCOMPARE(label->textFormat(), Qt::PlainText);
+      auto* prompt = box->findChild<QLabel*>(QStringLiteral("petshop_prompt"));
+      QVERIFY(prompt != nullptr);
+      QVERIFY(prompt->isVisible());
+      QCOMPARE(prompt->textFormat(), Qt::PlainText);
+      QVERIFY(prompt->text().startsWith(QStringLiteral("Pet Name: <b>x</b>")));
     });
     QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
     QCOMPARE(boxes.Seen().size(), 1);
