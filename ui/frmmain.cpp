@@ -153,23 +153,24 @@ void frmMain::UpdateCaretBlink() {
 }
 
 void frmMain::CreateControls() {
-  const auto place = [this](auto* widget, const layout::Control& control) {
+  const auto make = [this](const auto& control, QWidget* container) {
+    auto* widget = Make(control, container);
     placements_.push_back({widget, &control});
     return widget;
   };
-  fraAddPet = place(Make(layout::kFraAddPet, this), layout::kFraAddPet);
-  Label1 = place(Make(layout::kLabel1, fraAddPet), layout::kLabel1);
-  txtPetName = place(Make(layout::kTxtPetName, fraAddPet), layout::kTxtPetName);
-  Label2 = place(Make(layout::kLabel2, fraAddPet), layout::kLabel2);
-  txtAnimalType = place(Make(layout::kTxtAnimalType, fraAddPet), layout::kTxtAnimalType);
-  Label3 = place(Make(layout::kLabel3, fraAddPet), layout::kLabel3);
-  txtBreed = place(Make(layout::kTxtBreed, fraAddPet), layout::kTxtBreed);
-  Label4 = place(Make(layout::kLabel4, fraAddPet), layout::kLabel4);
-  txtColor = place(Make(layout::kTxtColor, fraAddPet), layout::kTxtColor);
-  cmdAdd = place(Make(layout::kCmdAdd, this), layout::kCmdAdd);
-  cmdDisplay = place(Make(layout::kCmdDisplay, this), layout::kCmdDisplay);
-  cmdClear = place(Make(layout::kCmdClear, this), layout::kCmdClear);
-  cmdExit = place(Make(layout::kCmdExit, this), layout::kCmdExit);
+  fraAddPet = make(layout::kFraAddPet, this);
+  Label1 = make(layout::kLabel1, fraAddPet);
+  txtPetName = make(layout::kTxtPetName, fraAddPet);
+  Label2 = make(layout::kLabel2, fraAddPet);
+  txtAnimalType = make(layout::kTxtAnimalType, fraAddPet);
+  Label3 = make(layout::kLabel3, fraAddPet);
+  txtBreed = make(layout::kTxtBreed, fraAddPet);
+  Label4 = make(layout::kLabel4, fraAddPet);
+  txtColor = make(layout::kTxtColor, fraAddPet);
+  cmdAdd = make(layout::kCmdAdd, this);
+  cmdDisplay = make(layout::kCmdDisplay, this);
+  cmdClear = make(layout::kCmdClear, this);
+  cmdExit = make(layout::kCmdExit, this);
 
   // A label's access key passes the focus to the text box beside it, the
   // next control in the tab order that takes the focus.
