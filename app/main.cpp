@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <array>
 
-#include "frmmain.h"
 #include "petshop_icon_pixels.h"
-#include "startup.h"
+#include "platform/toolkit/startup.h"
+#include "ui/frmmain.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frmmain.h"
+#include "ui/frmmain.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "collection_model.h"
+#include "tests/core/collection_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   collection_model::Checker checker;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "frmmain.h"
+#include "ui/frmmain.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "control_table.h"
-#include "cpets.h"
-#include "error_guard.h"
-#include "message_box.h"
-#include "pet_message.h"
-#include "runtime_error.h"
-#include "startup.h"
+#include "pets/cpets.h"
+#include "platform/core/runtime_error.h"
+#include "platform/toolkit/error_guard.h"
+#include "platform/toolkit/message_box.h"
+#include "platform/toolkit/startup.h"
+#include "ui/control_table.h"
+#include "ui/pet_message.h"
 
 namespace {
 

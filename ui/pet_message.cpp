@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "pet_message.h"
+#include "ui/pet_message.h"
 
-#include "cpet.h"
+#include "pets/cpet.h"
 
 std::string PetInformationMessage(const CPet& pet) {
   // Read one after another, in this order (the operands of a chain of + are

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "number_text.h"
+#include "platform/core/number_text.h"
 
 #include <limits>
 
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace platform {
 

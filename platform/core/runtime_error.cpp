@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <cstddef>
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <span>
 
-#include "startup.h"
+#include "platform/toolkit/startup.h"
 
 namespace platform::detail {
 

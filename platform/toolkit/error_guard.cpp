@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "error_guard.h"
+#include "platform/toolkit/error_guard.h"
 
 #include <QWidget>
 
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "message_box.h"
+#include "platform/toolkit/message_box.h"
 
 namespace platform {
 

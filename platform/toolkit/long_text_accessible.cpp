@@ -1,4 +1,4 @@
-#include "long_text_accessible.h"
+#include "platform/toolkit/long_text_accessible.h"
 
 #include <QAccessibleWidget>
 #include <QScrollBar>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "long_text_view.h"
-#include "prompt_label.h"
+#include "platform/toolkit/long_text_view.h"
+#include "platform/toolkit/prompt_label.h"
 
 namespace {
 

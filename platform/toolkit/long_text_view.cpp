@@ -1,4 +1,4 @@
-#include "long_text_view.h"
+#include "platform/toolkit/long_text_view.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -15,7 +15,7 @@
 #include <new>
 #include <utility>
 
-#include "long_text_accessible.h"
+#include "platform/toolkit/long_text_accessible.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "message_box.h"
+#include "platform/toolkit/message_box.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,8 +19,8 @@
 #include <cstring>
 #include <utility>
 
-#include "long_text_view.h"
-#include "prompt_label.h"
+#include "platform/toolkit/long_text_view.h"
+#include "platform/toolkit/prompt_label.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "prompt_label.h"
+#include "platform/toolkit/prompt_label.h"
 
 #include <QFontMetrics>
 #include <QTextLayout>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "long_text_accessible.h"
+#include "platform/toolkit/long_text_accessible.h"
 
 PromptLabel::PromptLabel(QString text, QWidget* parent) : QLabel(parent), text_(std::move(text)) {
   InstallLongTextAccessible();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "startup.h"
+#include "platform/toolkit/startup.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "error_guard.h"
+#include "platform/toolkit/error_guard.h"
 
 namespace platform {
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "collection.h"
-#include "runtime_error.h"
+#include "platform/core/collection.h"
+#include "platform/core/runtime_error.h"
 
 namespace collection_model {
 

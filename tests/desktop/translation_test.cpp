@@ -14,9 +14,9 @@
 
 #include <memory>
 
-#include "control_table.h"
-#include "frmmain.h"
-#include "startup.h"
+#include "platform/toolkit/startup.h"
+#include "ui/control_table.h"
+#include "ui/frmmain.h"
 
 class TranslationTest final : public QObject {
   Q_OBJECT

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cpet.h"
+#include "pets/cpet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cpets.h"
+#include "pets/cpets.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace {
 

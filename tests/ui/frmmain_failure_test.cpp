@@ -13,12 +13,12 @@
 
 #include <stdexcept>
 
-#include "cpets.h"
-#include "error_guard.h"
-#include "failing_allocator.h"
-#include "message_box_watcher.h"
-#include "startup.h"
-#include "window_fixture.h"
+#include "pets/cpets.h"
+#include "platform/toolkit/error_guard.h"
+#include "platform/toolkit/startup.h"
+#include "tests/ui/failing_allocator.h"
+#include "tests/ui/message_box_watcher.h"
+#include "tests/ui/window_fixture.h"
 
 namespace {
 

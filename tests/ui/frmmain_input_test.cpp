@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "frmmain.h"
-#include "message_box_watcher.h"
-#include "window_fixture.h"
+#include "tests/ui/message_box_watcher.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/frmmain.h"
 
 namespace {
 

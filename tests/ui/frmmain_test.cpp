@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "frmmain.h"
+#include "ui/frmmain.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "control_table.h"
-#include "cpets.h"
-#include "message_box_watcher.h"
-#include "pet_message.h"
-#include "window_fixture.h"
+#include "pets/cpets.h"
+#include "tests/ui/message_box_watcher.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/control_table.h"
+#include "ui/pet_message.h"
 
 using CloseBy = MessageBoxWatcher::CloseBy;
 

@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "message_box_watcher.h"
-#include "window_fixture.h"
+#include "tests/ui/message_box_watcher.h"
+#include "tests/ui/window_fixture.h"
 
 namespace {
 

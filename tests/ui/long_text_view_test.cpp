@@ -1,6 +1,6 @@
-#include "long_text_view.h"
+#include "platform/toolkit/long_text_view.h"
 
-#include "failing_allocator.h"
+#include "tests/ui/failing_allocator.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>

@@ -1,4 +1,4 @@
-#include "message_box.h"
+#include "platform/toolkit/message_box.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "long_text_view.h"
-#include "message_box_watcher.h"
+#include "platform/toolkit/long_text_view.h"
+#include "tests/ui/message_box_watcher.h"
 
 Q_DECLARE_METATYPE(std::string)
 

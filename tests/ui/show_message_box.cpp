@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "message_box.h"
+#include "platform/toolkit/message_box.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cpets.h"
-#include "frmmain.h"
-#include "message_box_watcher.h"
+#include "pets/cpets.h"
+#include "tests/ui/message_box_watcher.h"
+#include "ui/frmmain.h"
 
 struct PetTexts {
   QString name, type, breed, color;
