@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,8 @@ struct ChangeCase {
   void (*change)(Collection<Thing>&);
   std::vector<std::string> yielded;
 };
+
+void PrintTo(const ChangeCase& change_case, std::ostream* os) { *os << change_case.what; }
 
 class ChangeDuringEnumerationTest : public testing::TestWithParam<ChangeCase> {};
 
