@@ -248,6 +248,41 @@ TEST(CollectionEnumerationTest, SurvivesCompactionInTheMiddle) {
                                             "900"}));
 }
 
+// Growing the index drops the removed entries too: the enumerator's place
+// moves, and it goes on after the last element it yielded, even though that
+// one is gone.
+TEST(CollectionEnumerationTest, SurvivesCompactionByGrowthAfterItsElementIsRemoved) {
+  Collection<Thing> things;
+  for (const char* key : {"a", "b", "c", "d"}) things.Add(std::make_shared<Thing>(Thing{key}), key);
+  auto enumerator = things.NewEnum();
+  ASSERT_EQ(enumerator.Next()->name, "a");
+  ASSERT_EQ(enumerator.Next()->name, "b");
+  things.Remove("a");
+  things.Remove("b");
+  std::vector<std::string> expected = {"c", "d"};
+  for (int i = 0; i < 100; ++i) {  // enough to grow the index several times
+    const std::string key = "k" + std::to_string(i);
+    things.Add(std::make_shared<Thing>(Thing{key}), key);
+    expected.push_back(key);
+  }
+  std::vector<std::string> rest;
+  while (auto thing = enumerator.Next()) rest.push_back(thing->name);
+  EXPECT_EQ(rest, expected);
+}
+
+// What the window does when it is closed while a pet's box is open: the loop
+// body ends the collection. The pet in hand stays alive, and the loop ends.
+TEST(CollectionEnumerationTest, LoopWhoseBodyEndsTheCollectionKeepsItsElementAndStops) {
+  auto things = std::make_unique<Collection<Thing>>();
+  for (const char* key : {"a", "b", "c"}) things->Add(std::make_shared<Thing>(Thing{key}), key);
+  std::vector<std::string> yielded;
+  for (const auto& thing : *things) {
+    things.reset();
+    yielded.push_back(thing->name);
+  }
+  EXPECT_EQ(yielded, (std::vector<std::string>{"a"}));
+}
+
 TEST(CollectionEnumerationTest, ExhaustedEnumeratorYieldsLaterAdditions) {
   Collection<Thing> things;
   things.Add(std::make_shared<Thing>(Thing{"a"}), "a");
