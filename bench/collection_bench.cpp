@@ -271,8 +271,8 @@ int main(int argc, char** argv) {
       "\nns per operation: median of the rounds, ± half their range (slowest - fastest) as a\n"
       "share of the median;\n"
       "ratio: CPets / the best baseline, medians (<= 1.00 is at or below it)\n");
-  std::printf("%-18s %8s", "phase", "N");
-  for (const char* contender : kContenders) std::printf(" %21s", contender);
+  std::printf("%-17s %7s", "phase", "N");
+  for (const char* contender : kContenders) std::printf(" %16s", contender);
   std::printf(" %7s  %s\n", "ratio", "best baseline");
   for (int phase = 0; phase < 7; ++phase) {
     for (const std::int64_t n : sizes) {
@@ -283,14 +283,14 @@ int main(int argc, char** argv) {
         if (c > 0 && cells[c].median < cells[best].median) best = c;
       }
       if (cells[0].median == 0) continue;  // filtered out
-      std::printf("%-18s %8lld", kPhaseNames[phase], static_cast<long long>(n));
-      for (const Cell& cell : cells) std::printf(" %11.1f ±%6.1f%%", cell.median, 50 * cell.spread);
+      std::printf("%-17s %7lld", kPhaseNames[phase], static_cast<long long>(n));
+      for (const Cell& cell : cells) std::printf(" %9.1f ±%4.1f%%", cell.median, 50 * cell.spread);
       std::printf(" %7.2f  %s\n", cells[0].median / cells[best].median, kContenders[best]);
     }
   }
   std::printf("\nbytes per pet (heap, after adding N); ratio: CPets / the smallest baseline\n");
-  std::printf("%8s", "N");
-  for (const char* contender : kContenders) std::printf(" %15s", contender);
+  std::printf("%-17s %7s", "", "N");
+  for (const char* contender : kContenders) std::printf(" %16s", contender);
   std::printf(" %7s\n", "ratio");
   for (const std::int64_t n : sizes) {
     const auto size = static_cast<std::size_t>(n);
@@ -298,8 +298,8 @@ int main(int argc, char** argv) {
                                            BytesPerPet<Contender<baseline::HashMapAndList>>(size),
                                            BytesPerPet<Contender<baseline::CompactDict>>(size),
                                            BytesPerPet<Contender<baseline::FnvCompactDict>>(size)};
-    std::printf("%8lld", static_cast<long long>(n));
-    for (const double b : bytes) std::printf(" %15.1f", b);
+    std::printf("%-17s %7lld", "", static_cast<long long>(n));
+    for (const double b : bytes) std::printf(" %16.1f", b);
     std::printf(" %7.2f\n", bytes[0] / *std::min_element(bytes + 1, bytes + kContenderCount));
   }
   benchmark::Shutdown();

@@ -50,8 +50,8 @@ namespace platform {
 
 template <class T>
 class Collection final {
-  // No hash is kept: rehashing a short key when the index grows costs less
-  // than the room it would take in every entry.
+  // An entry keeps no hash (8 bytes less each, room the sequence number
+  // takes instead): a new index hashes the keys again.
   struct Entry {
     std::uint64_t sequence = 0;  // how many elements were added before this one
     std::string key;
@@ -94,13 +94,15 @@ class Collection final {
       if (epoch_->compactions != compactions_ && !FindPlace()) [[unlikely]] {
         return nullptr;
       }
-      const Entry* const entries = collection_->entries_.data();
-      const std::size_t size = collection_->entries_.size();
-      while (position_ < size) {
-        const Entry& entry = entries[position_++];
-        if (entry.item) {
-          next_sequence_ = entry.sequence + 1;
-          return &entry.item;
+      // Iterators, not indexes: no division by the entry's size a step.
+      const auto& entries = collection_->entries_;
+      const auto end = entries.end();
+      for (auto entry = entries.begin() + static_cast<std::ptrdiff_t>(position_); entry < end;
+           ++entry) {
+        ++position_;
+        if (entry->item) {
+          next_sequence_ = entry->sequence + 1;
+          return &entry->item;
         }
       }
       return nullptr;
