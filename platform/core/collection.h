@@ -109,7 +109,8 @@ class Collection final {
     }
 
     // After a compaction: the first entry not yet passed. False once the
-    // collection is gone.
+    // collection is gone. Cold, so that it stays out of Advance and a step
+    // is small enough for the compiler to inline into the caller's loop.
     [[gnu::cold]] bool FindPlace() noexcept {
       compactions_ = epoch_->compactions;
       if (compactions_ == kEnded) {
@@ -133,8 +134,11 @@ class Collection final {
   struct Sentinel final {};
 
   // An input iterator over an Enumerator, for range-for and the algorithms.
-  // It keeps the current element alive itself, so the body of a loop may
-  // remove it, or end the collection.
+  // It keeps the current element alive itself, by a counted reference of its
+  // own, so the body of a loop may remove it, or end the collection. Taking
+  // and dropping that count is about half of a step's instructions; a
+  // reference to the stored element would be cheaper, and dangle in just
+  // those two cases.
   class Iterator final {
    public:
     using value_type = std::shared_ptr<T>;

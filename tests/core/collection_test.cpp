@@ -270,8 +270,8 @@ TEST(CollectionEnumerationTest, SurvivesCompactionByGrowthAfterItsElementIsRemov
   EXPECT_EQ(rest, expected);
 }
 
-// What the window does when it is closed while a pet's box is open: the loop
-// body ends the collection. The pet in hand stays alive, and the loop ends.
+// A loop body that ends the collection (its owner goes away during a step):
+// the element in hand stays alive, and the loop ends.
 TEST(CollectionEnumerationTest, LoopWhoseBodyEndsTheCollectionKeepsItsElementAndStops) {
   auto things = std::make_unique<Collection<Thing>>();
   for (const char* key : {"a", "b", "c"}) things->Add(std::make_shared<Thing>(Thing{key}), key);
