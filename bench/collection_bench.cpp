@@ -177,6 +177,7 @@ double BytesPerPet(std::size_t n) {
 // only each cell's median as it comes.
 class Collector : public benchmark::ConsoleReporter {
  public:
+  Collector() : ConsoleReporter(OO_Tabular) {}  // no colours: the output is often a file
   void ReportRuns(const std::vector<Run>& runs) override {
     std::vector<Run> shown;
     for (const auto& run : runs) {
