@@ -261,7 +261,8 @@ TEST(CollectionEnumerationTest, SurvivesCompactionByGrowthAfterItsElementIsRemov
   things.Remove("b");
   std::vector<std::string> expected = {"c", "d"};
   for (int i = 0; i < 100; ++i) {  // enough to grow the index several times
-    const std::string key = "k" + std::to_string(i);
+    std::string key = "k";
+    key += std::to_string(i);  // not "k" + ...: a false -Wrestrict in MinGW's GCC 12
     things.Add(std::make_shared<Thing>(Thing{key}), key);
     expected.push_back(key);
   }
