@@ -76,6 +76,11 @@ class Collection final {
   // (entries stay sorted by sequence number). Copies enumerate on their own.
   class Enumerator final {
    public:
+    // A move is a copy, so that a moved-from enumerator still enumerates.
+    Enumerator(const Enumerator&) noexcept = default;
+    Enumerator& operator=(const Enumerator&) noexcept = default;
+    ~Enumerator() = default;
+
     [[nodiscard]] std::shared_ptr<T> Next() {
       const std::shared_ptr<T>* item = Advance();
       return item != nullptr ? *item : nullptr;

@@ -308,6 +308,17 @@ TEST(CollectionEnumerationTest, EnumeratorThatOutlivesItsCollectionYieldsNothing
   EXPECT_EQ(later.Next(), nullptr);
 }
 
+TEST(CollectionEnumerationTest, MovedFromEnumeratorGoesOnWhereItWas) {
+  Collection<Thing> things;
+  for (const char* key : {"a", "b"}) things.Add(std::make_shared<Thing>(Thing{key}), key);
+  auto first = things.NewEnum();
+  ASSERT_EQ(first.Next()->name, "a");
+  auto second = std::move(first);
+  ASSERT_EQ(second.Next()->name, "b");
+  ASSERT_NE(first.Next(), nullptr);  // NOLINT(bugprone-use-after-move): what is tested
+  EXPECT_EQ(first.Next(), nullptr);
+}
+
 TEST(CollectionEnumerationTest, CopiesEnumerateOnTheirOwn) {
   Collection<Thing> things;
   for (const char* key : {"a", "b", "c"}) things.Add(std::make_shared<Thing>(Thing{key}), key);
