@@ -53,7 +53,7 @@ class Collection final {
   // An entry keeps no hash (8 bytes less each, room the sequence number
   // takes instead): a new index hashes the keys again.
   struct Entry {
-    std::uint64_t sequence = 0;  // 1 for the first element ever added, 2 for the next, ...
+    std::uint64_t sequence = 0;  // how many elements were added before this one
     std::string key;
     std::shared_ptr<T> item;  // empty once removed, until the next compaction
   };
@@ -71,9 +71,9 @@ class Collection final {
   // called again later and then yields what was added meanwhile.
   //
   // An enumerator keeps its place as an entry number, valid until the next
-  // compaction, and the sequence number of the last element it yielded;
-  // after a compaction it finds its place again from the latter (entries
-  // stay sorted by sequence number). Copies enumerate on their own.
+  // compaction, and the sequence number of the next element it has not
+  // passed; after a compaction it finds its place again from the latter
+  // (entries stay sorted by sequence number). Copies enumerate on their own.
   class Enumerator final {
    public:
     // A move is a copy, so that a moved-from enumerator still enumerates.
@@ -106,7 +106,7 @@ class Collection final {
            ++entry) {
         ++position_;
         if (entry->item) {
-          yielded_ = entry->sequence;
+          next_sequence_ = entry->sequence + 1;
           return &entry->item;
         }
       }
@@ -122,9 +122,9 @@ class Collection final {
         return false;
       }
       const auto& entries = collection_->entries_;
-      const auto place =
-          std::partition_point(entries.begin(), entries.end(),
-                               [this](const Entry& entry) { return entry.sequence <= yielded_; });
+      const auto place = std::partition_point(
+          entries.begin(), entries.end(),
+          [this](const Entry& entry) { return entry.sequence < next_sequence_; });
       position_ = static_cast<std::size_t>(place - entries.begin());
       return true;
     }
@@ -132,8 +132,8 @@ class Collection final {
     const Collection* collection_;  // read only while the epoch says it lives
     std::shared_ptr<const Epoch> epoch_;
     std::uint64_t compactions_;
-    std::size_t position_ = 0;   // the next entry to look at
-    std::uint64_t yielded_ = 0;  // the sequence number of the last element yielded, or 0
+    std::size_t position_ = 0;         // the next entry to look at
+    std::uint64_t next_sequence_ = 0;  // no element before this one is yielded again
   };
 
   struct Sentinel final {};
@@ -199,7 +199,7 @@ class Collection final {
     if (index_.empty() || (entries_.size() + 1) * 4 > index_.size() * 3) {
       Reindex(std::vector<std::uint32_t>(CapacityFor(live_ + 1), kEmpty));
     }
-    entries_.push_back(Entry{added_ + 1, std::move(key), std::move(item)});
+    entries_.push_back(Entry{added_, std::move(key), std::move(item)});
     // Nothing below can fail: the element is in.
     ++added_;
     ++live_;
@@ -308,7 +308,7 @@ class Collection final {
   std::vector<Entry> entries_;        // dense, in the order of adding
   std::vector<std::uint32_t> index_;  // slot -> entry number, kEmpty or kRemoved
   std::size_t live_ = 0;              // entries with an element
-  std::uint64_t added_ = 0;           // elements ever added: the last sequence number given
+  std::uint64_t added_ = 0;           // elements ever added: the next sequence number
   std::shared_ptr<Epoch> epoch_;      // shared with the enumerators
 };
 
