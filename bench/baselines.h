@@ -1,12 +1,14 @@
 #pragma once
 
-// The two designs the pet collection is measured against, each doing the
-// same work as CPets: make a pet from five texts, store it under its code in
-// the order of adding, look it up, enumerate, remove.
+// The designs the pet collection is measured against, each doing the same
+// work as CPets: make a pet (a shared CPet) from five texts, store it under
+// its code in the order of adding, look it up, enumerate, remove.
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -130,6 +132,101 @@ class CompactDict {
     });
   }
   [[nodiscard]] std::size_t FreeSlot(std::size_t hash) const {
+    return static_cast<std::size_t>(
+        Probe(hash, [&](std::size_t slot) { return table_[slot] < 0 ? 1 : 0; }));
+  }
+  void Resize(std::size_t minimum) {
+    std::size_t size = 8;
+    while (size < minimum) size *= 2;
+    std::erase_if(entries_, [](const Entry& entry) { return !entry.value; });
+    table_.assign(size, kFree);
+    for (std::size_t at = 0; at < entries_.size(); ++at) {
+      table_[FreeSlot(entries_[at].hash)] = static_cast<std::int32_t>(at);
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<std::int32_t> table_;
+  std::size_t live_ = 0;
+};
+
+// (c) The strongest design we know for this work: (b) with FNV-1a hashing
+// (cheaper than std::hash for keys as short as pet codes), handing out plain
+// references to the stored pets, which no count is kept for.
+class FnvCompactDict {
+ public:
+  void Add(std::string name, std::string type, std::string breed, std::string color,
+           std::string code) {
+    const std::uint64_t hash = Fnv1a(code);
+    if (Lookup(code, hash) >= 0) throw std::runtime_error("key in use");
+    if ((entries_.size() + 1) * 3 > table_.size() * 2) Resize(std::max<std::size_t>(8, live_ * 3));
+    auto pet = MakePet(std::move(name), std::move(type), std::move(breed), std::move(color), code);
+    entries_.push_back({hash, std::move(code), std::move(pet)});
+    ++live_;
+    table_[FreeSlot(hash)] = static_cast<std::int32_t>(entries_.size() - 1);
+  }
+  [[nodiscard]] const CPet& Item(std::string_view key) const {
+    const std::int64_t slot = Lookup(key, Fnv1a(key));
+    if (slot < 0) throw std::runtime_error("no such key");
+    return *entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])].value;
+  }
+  void Remove(std::string_view key) {
+    const std::int64_t slot = Lookup(key, Fnv1a(key));
+    if (slot < 0) throw std::runtime_error("no such key");
+    Entry& entry = entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])];
+    table_[static_cast<std::size_t>(slot)] = kDummy;
+    entry.value.reset();
+    std::string().swap(entry.key);
+    --live_;
+    if (entries_.size() > 2 * live_ + 8) Resize(std::max<std::size_t>(8, live_ * 3));
+  }
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const Entry& entry : entries_) {
+      if (entry.value) f(*entry.value);
+    }
+  }
+
+ private:
+  static constexpr std::int32_t kFree = -1;
+  static constexpr std::int32_t kDummy = -2;
+  struct Entry {
+    std::uint64_t hash;
+    std::string key;
+    std::shared_ptr<CPet> value;
+  };
+
+  [[nodiscard]] static std::uint64_t Fnv1a(std::string_view key) noexcept {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char ch : key) {
+      hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
+    }
+    return hash;
+  }
+
+  template <class Visit>
+  std::int64_t Probe(std::uint64_t hash, Visit visit) const {
+    const std::size_t mask = table_.size() - 1;
+    std::uint64_t perturb = hash;
+    std::size_t slot = hash & mask;
+    for (;;) {
+      const int verdict = visit(slot);
+      if (verdict != 0) return verdict > 0 ? static_cast<std::int64_t>(slot) : -1;
+      perturb >>= 5U;
+      slot = (slot * 5 + perturb + 1) & mask;
+    }
+  }
+  [[nodiscard]] std::int64_t Lookup(std::string_view key, std::uint64_t hash) const {
+    if (table_.empty()) return -1;
+    return Probe(hash, [&](std::size_t slot) {
+      const std::int32_t at = table_[slot];
+      if (at == kFree) return -1;
+      if (at == kDummy) return 0;
+      const Entry& entry = entries_[static_cast<std::size_t>(at)];
+      return entry.hash == hash && entry.key == key ? 1 : 0;
+    });
+  }
+  [[nodiscard]] std::size_t FreeSlot(std::uint64_t hash) const {
     return static_cast<std::size_t>(
         Probe(hash, [&](std::size_t slot) { return table_[slot] < 0 ? 1 : 0; }));
   }

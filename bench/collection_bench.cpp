@@ -1,20 +1,20 @@
-// The pet collection beside two baselines, phase by phase, for N pets:
-// Add all, Item each in order and shuffled, enumerate reading PetName,
-// Remove every second, enumerate again, release. Prints nanoseconds per
-// operation, bytes per pet, and the ratio of CPets to the better baseline.
+// The pet collection beside three baselines, phase by phase, for N pets:
+// Add all, Item each in order and shuffled, enumerate touching each pet,
+// Remove every second, enumerate again, release. Every cell runs five rounds,
+// those of all contenders in one shuffled order; prints each cell's median
+// nanoseconds per operation with the rounds' spread, the ratio of CPets to
+// the best baseline, and bytes per pet.
 //   collection_bench [--small] [Google Benchmark flags]
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
+#include <array>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <new>
-#include <optional>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -56,14 +56,21 @@ const Workload& WorkloadFor(std::size_t n) {
   return at->second;
 }
 
-// The same operations on each contender.
+// Reads the first byte of a pet: it brings the pet into the cache, as any use
+// of it would, without copying a text (CPet hands out its texts as copies).
+[[nodiscard]] unsigned char Touch(const CPet& pet) noexcept {
+  return *reinterpret_cast<const unsigned char*>(&pet);
+}
+
+// The same operations on each contender; each hands out a pet its own way
+// (CPets a counted reference, FnvCompactDict a plain one).
 template <class Store>
 struct Contender {
   Store store;
   void Add(const Workload& w, std::size_t i) {
     store.Add(w.texts[i][0], w.texts[i][1], w.texts[i][2], w.texts[i][3], w.codes[i]);
   }
-  [[nodiscard]] std::shared_ptr<CPet> Item(const std::string& key) const { return store.Item(key); }
+  [[nodiscard]] decltype(auto) Item(const std::string& key) const { return store.Item(key); }
   void Remove(const std::string& key) { store.Remove(key); }
   template <class F>
   void ForEach(F&& f) const {
@@ -131,9 +138,9 @@ void Run(benchmark::State& state, Phase phase) {
         break;
       case Phase::Enumerate:
       case Phase::EnumerateAfter: {
-        std::size_t length = 0;
-        kept->ForEach([&](const CPet& pet) { length += pet.PetName().size(); });
-        benchmark::DoNotOptimize(length);
+        unsigned sum = 0;
+        kept->ForEach([&](const CPet& pet) { sum += Touch(pet); });
+        benchmark::DoNotOptimize(sum);
         break;
       }
       case Phase::RemoveEverySecond: {
@@ -161,30 +168,52 @@ void Run(benchmark::State& state, Phase phase) {
 template <class Store>
 double BytesPerPet(std::size_t n) {
   const Workload& w = WorkloadFor(n);
-  const std::int64_t before = counting_allocator::LiveBytes();
+  const counting_allocator::Counting counting;
   auto store = Filled<Store>(w, false);
-  const std::int64_t after = counting_allocator::LiveBytes();
-  return static_cast<double>(after - before) / static_cast<double>(n);
+  return static_cast<double>(counting.LiveBytes()) / static_cast<double>(n);
 }
 
-// Keeps every run's time per operation for the closing table.
+// Keeps each round's time per operation for the closing table, and shows
+// only each cell's median as it comes.
 class Collector : public benchmark::ConsoleReporter {
  public:
+  Collector() : ConsoleReporter(OO_Tabular) {}  // no colours: the output is often a file
   void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
     for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") shown.push_back(run);
+        continue;
+      }
       const auto operations = run.counters.find("operations");
       if (operations == run.counters.end() || run.iterations == 0) continue;
       const double seconds_per_iteration =
           run.real_accumulated_time / static_cast<double>(run.iterations);
-      results[run.run_name.function_name + "/" + run.run_name.args] =
-          seconds_per_iteration * 1e9 / operations->second.value;
+      rounds[run.run_name.function_name + "/" + run.run_name.args].push_back(
+          seconds_per_iteration * 1e9 / operations->second.value);
     }
-    ConsoleReporter::ReportRuns(runs);
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
-  std::map<std::string, double> results;
+  std::map<std::string, std::vector<double>> rounds;
 };
 
-const char* kContenders[] = {"CPets", "HashMapAndList", "CompactDict"};
+struct Cell {
+  double median = 0;
+  double spread = 0;  // (slowest round - fastest round) / median
+};
+
+Cell Summary(std::vector<double> values) {
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  const std::size_t half = values.size() / 2;
+  const double median =
+      values.size() % 2 != 0 ? values[half] : (values[half - 1] + values[half]) / 2;
+  return {median, (values.back() - values.front()) / median};
+}
+
+constexpr int kContenderCount = 4;
+const char* kContenders[kContenderCount] = {"CPets", "HashMapAndList", "CompactDict",
+                                            "FnvCompactDict"};
 
 std::string Name(const char* contender, int phase, std::int64_t n) {
   return std::string(contender) + "/" + kPhaseNames[phase] + "/" + std::to_string(n);
@@ -194,8 +223,12 @@ std::string Name(const char* contender, int phase, std::int64_t n) {
 
 int main(int argc, char** argv) {
   bool small = false;
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
+  // Five rounds of every cell, the cells of all contenders run in a shuffled
+  // order; flags given on the command line come later and so win.
+  std::string repetitions = "--benchmark_repetitions=5";
+  std::string interleaving = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args = {argv[0], repetitions.data(), interleaving.data()};
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--small") == 0) {
       small = true;
     } else {
@@ -208,17 +241,26 @@ int main(int argc, char** argv) {
     for (const std::int64_t n : sizes) {
       const auto p = static_cast<Phase>(phase);
       const auto reg = [&](const char* contender, auto run) {
-        benchmark::RegisterBenchmark((std::string(contender) + "/" + kPhaseNames[phase]).c_str(),
-                                     run)
-            ->Arg(n)
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(small ? 0.01 : 0.3)
-            ->UseRealTime();
+        auto* benchmark = benchmark::RegisterBenchmark(
+                              (std::string(contender) + "/" + kPhaseNames[phase]).c_str(), run)
+                              ->Arg(n)
+                              ->Unit(benchmark::kMillisecond)
+                              ->UseRealTime();
+        // These two fill a new store before every iteration, untimed: a fixed
+        // count of iterations, each of at least a million operations' work,
+        // keeps that from taking most of the run.
+        if (p == Phase::RemoveEverySecond || p == Phase::Release) {
+          benchmark->Iterations(std::max<std::int64_t>(1, (small ? 100000 : 1000000) / n));
+        } else {
+          benchmark->MinTime(small ? 0.01 : 0.2);
+        }
       };
       reg("CPets", [p](benchmark::State& s) { Run<Contender<CPets>>(s, p); });
       reg("HashMapAndList",
           [p](benchmark::State& s) { Run<Contender<baseline::HashMapAndList>>(s, p); });
       reg("CompactDict", [p](benchmark::State& s) { Run<Contender<baseline::CompactDict>>(s, p); });
+      reg("FnvCompactDict",
+          [p](benchmark::State& s) { Run<Contender<baseline::FnvCompactDict>>(s, p); });
     }
   }
   int count = static_cast<int>(args.size());
@@ -226,27 +268,40 @@ int main(int argc, char** argv) {
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
 
-  std::printf("\nns per operation, and CPets / the better baseline (<= 1.00 is at or below it)\n");
-  std::printf("%-18s %9s %10s %15s %12s %7s\n", "phase", "N", "CPets", "HashMapAndList",
-              "CompactDict", "ratio");
+  std::printf(
+      "\nns per operation: median of the rounds, ± half their range (slowest - fastest) as a\n"
+      "share of the median;\n"
+      "ratio: CPets / the best baseline, medians (<= 1.00 is at or below it)\n");
+  std::printf("%-17s %7s", "phase", "N");
+  for (const char* contender : kContenders) std::printf(" %16s", contender);
+  std::printf(" %7s  %s\n", "ratio", "best baseline");
   for (int phase = 0; phase < 7; ++phase) {
     for (const std::int64_t n : sizes) {
-      double values[3];
-      for (int c = 0; c < 3; ++c) values[c] = collector.results[Name(kContenders[c], phase, n)];
-      std::printf("%-18s %9lld %10.1f %15.1f %12.1f %7.2f\n", kPhaseNames[phase],
-                  static_cast<long long>(n), values[0], values[1], values[2],
-                  values[0] / std::min(values[1], values[2]));
+      Cell cells[kContenderCount];
+      int best = 1;
+      for (int c = 0; c < kContenderCount; ++c) {
+        cells[c] = Summary(collector.rounds[Name(kContenders[c], phase, n)]);
+        if (c > 0 && cells[c].median < cells[best].median) best = c;
+      }
+      if (cells[0].median == 0) continue;  // filtered out
+      std::printf("%-17s %7lld", kPhaseNames[phase], static_cast<long long>(n));
+      for (const Cell& cell : cells) std::printf(" %9.1f ±%4.1f%%", cell.median, 50 * cell.spread);
+      std::printf(" %7.2f  %s\n", cells[0].median / cells[best].median, kContenders[best]);
     }
   }
-  std::printf("\nbytes per pet (heap, after adding N)\n%9s %10s %15s %12s %7s\n", "N", "CPets",
-              "HashMapAndList", "CompactDict", "ratio");
+  std::printf("\nbytes per pet (heap, after adding N); ratio: CPets / the smallest baseline\n");
+  std::printf("%-17s %7s", "", "N");
+  for (const char* contender : kContenders) std::printf(" %16s", contender);
+  std::printf(" %7s\n", "ratio");
   for (const std::int64_t n : sizes) {
     const auto size = static_cast<std::size_t>(n);
-    const double mine = BytesPerPet<Contender<CPets>>(size);
-    const double list = BytesPerPet<Contender<baseline::HashMapAndList>>(size);
-    const double dict = BytesPerPet<Contender<baseline::CompactDict>>(size);
-    std::printf("%9lld %10.1f %15.1f %12.1f %7.2f\n", static_cast<long long>(n), mine, list, dict,
-                mine / dict);
+    const double bytes[kContenderCount] = {BytesPerPet<Contender<CPets>>(size),
+                                           BytesPerPet<Contender<baseline::HashMapAndList>>(size),
+                                           BytesPerPet<Contender<baseline::CompactDict>>(size),
+                                           BytesPerPet<Contender<baseline::FnvCompactDict>>(size)};
+    std::printf("%-17s %7lld", "", static_cast<long long>(n));
+    for (const double b : bytes) std::printf(" %16.1f", b);
+    std::printf(" %7.2f\n", bytes[0] / *std::min_element(bytes + 1, bytes + kContenderCount));
   }
   benchmark::Shutdown();
   return 0;

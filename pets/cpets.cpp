@@ -16,10 +16,6 @@ void CPets::Add(std::string strPetName, std::string strAnimalType, std::string s
   colPets.Add(std::move(objNewPet), std::move(strKey));
 }
 
-void CPets::Remove(std::string_view strKey) { colPets.Remove(strKey); }
-
-std::shared_ptr<CPet> CPets::Item(std::string_view strKey) const { return colPets.Item(strKey); }
-
 std::string CPets::NextPetCode() {
   platform::Increment(varLastCode);
   return platform::NumberToText(varLastCode);

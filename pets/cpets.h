@@ -33,11 +33,13 @@ class CPets final {
   void Add(std::string strPetName, std::string strAnimalType, std::string strBreed,
            std::string strColor, std::string strPetCode);
 
-  void Remove(std::string_view strKey);
+  void Remove(std::string_view strKey) { colPets.Remove(strKey); }
 
   // The stored pet itself (not a copy) under the key; the key is only ever a
   // key, never a position.
-  [[nodiscard]] std::shared_ptr<CPet> Item(std::string_view strKey) const;
+  [[nodiscard]] std::shared_ptr<CPet> Item(std::string_view strKey) const {
+    return colPets.Item(strKey);
+  }
   [[nodiscard]] std::shared_ptr<CPet> operator[](std::string_view strKey) const {
     return Item(strKey);
   }

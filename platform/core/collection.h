@@ -36,7 +36,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -51,113 +50,100 @@ namespace platform {
 
 template <class T>
 class Collection final {
+  // An entry keeps no hash (8 bytes less each, room the sequence number
+  // takes instead): a new index hashes the keys again.
   struct Entry {
-    std::size_t hash = 0;
+    std::uint64_t sequence = 0;  // how many elements were added before this one
     std::string key;
     std::shared_ptr<T> item;  // empty once removed, until the next compaction
   };
+
+  // What a collection shares with its enumerators: how many compactions it
+  // has made, or kEnded once it is gone.
+  struct Epoch {
+    std::uint64_t compactions = 0;
+  };
+  static constexpr std::uint64_t kEnded = std::numeric_limits<std::uint64_t>::max();
 
  public:
   // Steps through the collection as the contract above says. Next() hands
   // out the next element, or an empty reference once none is left; it can be
   // called again later and then yields what was added meanwhile.
   //
-  // Each enumerator is linked into its collection's list of enumerators, so
-  // that a compaction can move it along with the entries, and the end of the
-  // collection can detach it.
+  // An enumerator keeps its place as an entry number, valid until the next
+  // compaction, and the sequence number of the next element it has not
+  // passed; after a compaction it finds its place again from the latter
+  // (entries stay sorted by sequence number). Copies enumerate on their own.
   class Enumerator final {
    public:
-    Enumerator(const Enumerator& other) noexcept
-        : collection_(other.collection_), position_(other.position_) {
-      Link();
-    }
-    Enumerator& operator=(const Enumerator& other) noexcept {
-      if (this != &other) {
-        Unlink();
-        collection_ = other.collection_;
-        position_ = other.position_;
-        Link();
-      }
-      return *this;
-    }
-    // A move is a copy: both stay linked until they go.
-    Enumerator(Enumerator&& other) noexcept
-        : collection_(other.collection_), position_(other.position_) {
-      Link();
-    }
-    Enumerator& operator=(Enumerator&& other) noexcept {
-      *this = static_cast<const Enumerator&>(other);
-      return *this;
-    }
-    ~Enumerator() { Unlink(); }
+    // A move is a copy, so that a moved-from enumerator still enumerates.
+    Enumerator(const Enumerator&) noexcept = default;
+    Enumerator& operator=(const Enumerator&) noexcept = default;
+    ~Enumerator() = default;
 
     [[nodiscard]] std::shared_ptr<T> Next() {
-      if (collection_ == nullptr) {
+      const std::shared_ptr<T>* item = Advance();
+      return item != nullptr ? *item : nullptr;
+    }
+
+   private:
+    friend class Collection;
+    explicit Enumerator(const Collection& collection) noexcept
+        : collection_(&collection),
+          epoch_(collection.epoch_),
+          compactions_(collection.epoch_->compactions) {}
+
+    // The stored reference of the next element, or nullptr if there is none
+    // (now) or the collection is gone.
+    [[nodiscard]] const std::shared_ptr<T>* Advance() noexcept {
+      if (epoch_->compactions != compactions_ && !FindPlace()) [[unlikely]] {
         return nullptr;
       }
+      // Iterators, not indexes: no division by the entry's size a step.
       const auto& entries = collection_->entries_;
-      const std::size_t size = entries.size();
-      while (position_ < size) {
-        const Entry& entry = entries[position_++];
-        if (entry.item) {
-          return entry.item;
+      const auto end = entries.end();
+      for (auto entry = entries.begin() + static_cast<std::ptrdiff_t>(position_); entry < end;
+           ++entry) {
+        ++position_;
+        if (entry->item) {
+          next_sequence_ = entry->sequence + 1;
+          return &entry->item;
         }
       }
       return nullptr;
     }
 
-   private:
-    friend class Collection;
-    explicit Enumerator(const Collection& collection) noexcept : collection_(&collection) {
-      Link();
+    // After a compaction: the first entry not yet passed. False once the
+    // collection is gone. Cold, so that it stays out of Advance and a step
+    // is small enough for the compiler to inline into the caller's loop.
+    [[gnu::cold]] bool FindPlace() noexcept {
+      compactions_ = epoch_->compactions;
+      if (compactions_ == kEnded) {
+        return false;
+      }
+      const auto& entries = collection_->entries_;
+      const auto place = std::partition_point(
+          entries.begin(), entries.end(),
+          [this](const Entry& entry) { return entry.sequence < next_sequence_; });
+      position_ = static_cast<std::size_t>(place - entries.begin());
+      return true;
     }
 
-    void Link() noexcept {
-      if (collection_ == nullptr) {
-        return;
-      }
-      previous_ = nullptr;
-      next_ = collection_->enumerators_;
-      if (next_ != nullptr) {
-        next_->previous_ = this;
-      }
-      // The list holds the enumerator only while it lives: its destructor
-      // unlinks it. GCC cannot see that and warns of a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-      collection_->enumerators_ = this;
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-    }
-    void Unlink() noexcept {
-      if (collection_ == nullptr) {
-        return;
-      }
-      if (previous_ != nullptr) {
-        previous_->next_ = next_;
-      } else {
-        collection_->enumerators_ = next_;
-      }
-      if (next_ != nullptr) {
-        next_->previous_ = previous_;
-      }
-      previous_ = next_ = nullptr;
-    }
-
-    const Collection* collection_;
-    std::size_t position_ = 0;  // the next entry to look at
-    Enumerator* previous_ = nullptr;
-    Enumerator* next_ = nullptr;
+    const Collection* collection_;  // read only while the epoch says it lives
+    std::shared_ptr<const Epoch> epoch_;
+    std::uint64_t compactions_;
+    std::size_t position_ = 0;         // the next entry to look at
+    std::uint64_t next_sequence_ = 0;  // no element before this one is yielded again
   };
 
   struct Sentinel final {};
 
   // An input iterator over an Enumerator, for range-for and the algorithms.
-  // It keeps the current element alive itself, so the body of a loop may
-  // remove it.
+  // It keeps the current element alive itself, by a counted reference of its
+  // own, so the body of a loop may remove it, or end the collection. Taking
+  // and dropping that count is about half of a step's instructions; a
+  // reference to the stored element would be cheaper, and dangle in just
+  // those two cases.
   class Iterator final {
    public:
     using value_type = std::shared_ptr<T>;
@@ -166,39 +152,37 @@ class Collection final {
 
     [[nodiscard]] const std::shared_ptr<T>& operator*() const noexcept { return current_; }
     [[nodiscard]] T* operator->() const noexcept { return current_.get(); }
-    Iterator& operator++() {
-      current_ = enumerator_.Next();
+    Iterator& operator++() noexcept {
+      if (const std::shared_ptr<T>* next = enumerator_.Advance()) {
+        current_ = *next;
+      } else {
+        current_.reset();
+      }
       return *this;
     }
-    void operator++(int) { ++*this; }
+    void operator++(int) noexcept { ++*this; }
     [[nodiscard]] friend bool operator==(const Iterator& it, Sentinel /*end*/) noexcept {
       return !it.current_;
     }
 
    private:
     friend class Collection;
-    explicit Iterator(Enumerator enumerator)
-        : enumerator_(std::move(enumerator)), current_(enumerator_.Next()) {}
+    explicit Iterator(Enumerator enumerator) noexcept : enumerator_(std::move(enumerator)) {
+      ++*this;
+    }
 
     Enumerator enumerator_;
     std::shared_ptr<T> current_;
   };
 
-  Collection() = default;
+  Collection() : epoch_(std::make_shared<Epoch>()) {}
   // A runtime object, reached by reference: neither copied nor moved, so that
   // enumerators never lose it.
   Collection(const Collection&) = delete;
   Collection& operator=(const Collection&) = delete;
   Collection(Collection&&) = delete;
   Collection& operator=(Collection&&) = delete;
-  ~Collection() {
-    for (Enumerator* enumerator = enumerators_; enumerator != nullptr;) {
-      Enumerator* next = enumerator->next_;
-      enumerator->collection_ = nullptr;
-      enumerator->previous_ = enumerator->next_ = nullptr;
-      enumerator = next;
-    }
-  }
+  ~Collection() { epoch_->compactions = kEnded; }
 
   void Add(std::shared_ptr<T> item, std::string key) {
     if (!item) {
@@ -215,8 +199,9 @@ class Collection final {
     if (index_.empty() || (entries_.size() + 1) * 4 > index_.size() * 3) {
       Reindex(std::vector<std::uint32_t>(CapacityFor(live_ + 1), kEmpty));
     }
-    entries_.push_back(Entry{hash, std::move(key), std::move(item)});
+    entries_.push_back(Entry{added_, std::move(key), std::move(item)});
     // Nothing below can fail: the element is in.
+    ++added_;
     ++live_;
     index_[FreeSlot(hash)] = static_cast<std::uint32_t>(entries_.size() - 1);
   }
@@ -235,6 +220,7 @@ class Collection final {
     // Compact once the removed entries outnumber the live ones; the index
     // keeps its size, so this allocates nothing and cannot fail.
     if (entries_.size() - live_ > std::max<std::size_t>(live_, kMinCompaction)) {
+      std::fill(index_.begin(), index_.end(), kEmpty);
       Reindex(std::move(index_));
     }
     // `released` goes last, when the collection is already consistent.
@@ -252,7 +238,7 @@ class Collection final {
   [[nodiscard]] std::int32_t Count() const noexcept { return static_cast<std::int32_t>(live_); }
 
   [[nodiscard]] Enumerator NewEnum() const noexcept { return Enumerator(*this); }
-  [[nodiscard]] Iterator begin() const { return Iterator(NewEnum()); }
+  [[nodiscard]] Iterator begin() const noexcept { return Iterator(NewEnum()); }
   [[nodiscard]] Sentinel end() const noexcept { return {}; }
 
  private:
@@ -261,8 +247,14 @@ class Collection final {
   static constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max();
   static constexpr std::size_t kMinCompaction = 16;
 
+  // 64-bit FNV-1a: for keys as short as pet codes it takes a few
+  // instructions a byte, inline, where std::hash makes a library call.
   [[nodiscard]] static std::size_t Hash(std::string_view key) noexcept {
-    return std::hash<std::string_view>{}(key);
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char ch : key) {
+      hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
+    }
+    return static_cast<std::size_t>(hash);
   }
 
   // The smallest power of two, at least 8, in which `count` entries fill at
@@ -284,7 +276,7 @@ class Collection final {
       if (at == kEmpty) {
         return kNotFound;
       }
-      if (at != kRemoved && entries_[at].hash == hash && entries_[at].key == key) {
+      if (at != kRemoved && entries_[at].key == key) {
         return slot;
       }
     }
@@ -300,31 +292,24 @@ class Collection final {
   }
 
   // Drops the removed entries, keeping the order, and indexes the live ones
-  // afresh in `index` (all slots of any power-of-two size that fits them).
-  // Every enumerator moves to the same place among the live entries. Moves
-  // of strings and shared_ptrs cannot fail, so neither can this.
+  // in `index` (all slots empty, of any power-of-two size that fits them).
+  // Moves of strings and shared_ptrs cannot fail, so neither can this.
   void Reindex(std::vector<std::uint32_t> index) noexcept {
     if (live_ != entries_.size()) {
-      for (Enumerator* enumerator = enumerators_; enumerator != nullptr;
-           enumerator = enumerator->next_) {
-        const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(
-                                                std::min(enumerator->position_, entries_.size()));
-        enumerator->position_ = static_cast<std::size_t>(std::count_if(
-            entries_.begin(), end, [](const Entry& entry) { return entry.item != nullptr; }));
-      }
       std::erase_if(entries_, [](const Entry& entry) { return !entry.item; });
+      ++epoch_->compactions;  // enumerators find their places again
     }
-    std::fill(index.begin(), index.end(), kEmpty);
     index_ = std::move(index);
     for (std::size_t at = 0; at < entries_.size(); ++at) {
-      index_[FreeSlot(entries_[at].hash)] = static_cast<std::uint32_t>(at);
+      index_[FreeSlot(Hash(entries_[at].key))] = static_cast<std::uint32_t>(at);
     }
   }
 
-  std::vector<Entry> entries_;                 // dense, in the order of adding
-  std::vector<std::uint32_t> index_;           // slot -> entry number, kEmpty or kRemoved
-  std::size_t live_ = 0;                       // entries with an element
-  mutable Enumerator* enumerators_ = nullptr;  // the enumerators over this collection
+  std::vector<Entry> entries_;        // dense, in the order of adding
+  std::vector<std::uint32_t> index_;  // slot -> entry number, kEmpty or kRemoved
+  std::size_t live_ = 0;              // entries with an element
+  std::uint64_t added_ = 0;           // elements ever added: the next sequence number
+  std::shared_ptr<Epoch> epoch_;      // shared with the enumerators
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,8 @@ struct ChangeCase {
   std::vector<std::string> yielded;
 };
 
+void PrintTo(const ChangeCase& change_case, std::ostream* os) { *os << change_case.what; }
+
 class ChangeDuringEnumerationTest : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangeDuringEnumerationTest, YieldsWhatIsPresentWhenReached) {
@@ -245,6 +248,42 @@ TEST(CollectionEnumerationTest, SurvivesCompactionInTheMiddle) {
                                             "900"}));
 }
 
+// Growing the index drops the removed entries too: the enumerator's place
+// moves, and it goes on after the last element it yielded, even though that
+// one is gone.
+TEST(CollectionEnumerationTest, SurvivesCompactionByGrowthAfterItsElementIsRemoved) {
+  Collection<Thing> things;
+  for (const char* key : {"a", "b", "c", "d"}) things.Add(std::make_shared<Thing>(Thing{key}), key);
+  auto enumerator = things.NewEnum();
+  ASSERT_EQ(enumerator.Next()->name, "a");
+  ASSERT_EQ(enumerator.Next()->name, "b");
+  things.Remove("a");
+  things.Remove("b");
+  std::vector<std::string> expected = {"c", "d"};
+  for (int i = 0; i < 100; ++i) {  // enough to grow the index several times
+    std::string key = "k";
+    key += std::to_string(i);  // not "k" + ...: a false -Wrestrict in MinGW's GCC 12
+    things.Add(std::make_shared<Thing>(Thing{key}), key);
+    expected.push_back(key);
+  }
+  std::vector<std::string> rest;
+  while (auto thing = enumerator.Next()) rest.push_back(thing->name);
+  EXPECT_EQ(rest, expected);
+}
+
+// A loop body that ends the collection (its owner goes away during a step):
+// the element in hand stays alive, and the loop ends.
+TEST(CollectionEnumerationTest, LoopWhoseBodyEndsTheCollectionKeepsItsElementAndStops) {
+  auto things = std::make_unique<Collection<Thing>>();
+  for (const char* key : {"a", "b", "c"}) things->Add(std::make_shared<Thing>(Thing{key}), key);
+  std::vector<std::string> yielded;
+  for (const auto& thing : *things) {
+    things.reset();
+    yielded.push_back(thing->name);
+  }
+  EXPECT_EQ(yielded, (std::vector<std::string>{"a"}));
+}
+
 TEST(CollectionEnumerationTest, ExhaustedEnumeratorYieldsLaterAdditions) {
   Collection<Thing> things;
   things.Add(std::make_shared<Thing>(Thing{"a"}), "a");
@@ -267,6 +306,17 @@ TEST(CollectionEnumerationTest, EnumeratorThatOutlivesItsCollectionYieldsNothing
   EXPECT_EQ(enumerator.Next(), nullptr);
   auto later = copy;
   EXPECT_EQ(later.Next(), nullptr);
+}
+
+TEST(CollectionEnumerationTest, MovedFromEnumeratorGoesOnWhereItWas) {
+  Collection<Thing> things;
+  for (const char* key : {"a", "b"}) things.Add(std::make_shared<Thing>(Thing{key}), key);
+  auto first = things.NewEnum();
+  ASSERT_EQ(first.Next()->name, "a");
+  auto second = std::move(first);
+  ASSERT_EQ(second.Next()->name, "b");
+  ASSERT_NE(first.Next(), nullptr);  // NOLINT(bugprone-use-after-move): what is tested
+  EXPECT_EQ(first.Next(), nullptr);
 }
 
 TEST(CollectionEnumerationTest, CopiesEnumerateOnTheirOwn) {

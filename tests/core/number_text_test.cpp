@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "runtime_error.h"
@@ -14,6 +15,18 @@ struct NumberCase {
   std::int64_t number;
   const char* text;
 };
+
+// What GoogleTest prints for a case (and CTest puts in the test's name).
+void PrintTo(const NumberCase& number_case, std::ostream* os) {
+  *os << "NumberToText(" << number_case.number << ')';
+}
+
+// "plus_10", "minus_3": a case's name, from its number.
+std::string CaseName(const testing::TestParamInfo<NumberCase>& info) {
+  const std::int64_t number = info.param.number;
+  std::string digits = std::to_string(number);
+  return number < 0 ? "minus_" + digits.substr(1) : "plus_" + digits;
+}
 
 class NumberToTextTest : public testing::TestWithParam<NumberCase> {};
 
@@ -26,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NumberCase{0, " 0"}, NumberCase{1, " 1"}, NumberCase{9, " 9"},
                     NumberCase{10, " 10"}, NumberCase{1000000, " 1000000"}, NumberCase{-3, "-3"},
                     NumberCase{std::numeric_limits<std::int64_t>::max(), " 9223372036854775807"},
-                    NumberCase{std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"}));
+                    NumberCase{std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"}),
+    CaseName);
 
 TEST(IncrementTest, AddsOne) {
   std::int64_t counter = 0;
