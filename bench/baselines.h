@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The designs the pet collection is measured against, each doing the same
@@ -14,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cpet.h"
+#include "pets/cpet.h"
 
 namespace baseline {
 

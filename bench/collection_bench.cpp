@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pet collection beside three baselines, phase by phase, for N pets:
 // Add all, Item each in order and shuffled, enumerate touching each pet,
 // Remove every second, enumerate again, release. Every cell runs five rounds,
@@ -20,9 +21,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "baselines.h"
-#include "counting_allocator.h"
-#include "cpets.h"
+#include "bench/baselines.h"
+#include "bench/counting_allocator.h"
+#include "pets/cpets.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-#include "counting_allocator.h"
+// SPDX-License-Identifier: MIT
+#include "bench/counting_allocator.h"
 
 #include <malloc.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pet message box at four name lengths (10^3, 10^5, 10^6, 10^7
 // characters): time from a click on "Display Pets" to the box being shown,
 // and to its first frame being drawn; the CPU time the window takes over two

@@ -9,27 +9,25 @@
 // Pets are shared by std::shared_ptr; a pet holds no link to its collection.
 class CPet final {
  public:
-  [[nodiscard]] std::string PetCode() const { return m_strPetCode; }
-  void PetCode(std::string strPetCode) noexcept { m_strPetCode = std::move(strPetCode); }
+  [[nodiscard]] std::string PetCode() const { return pet_code_; }
+  void PetCode(std::string strPetCode) noexcept { pet_code_ = std::move(strPetCode); }
 
-  [[nodiscard]] std::string PetName() const { return m_strPetName; }
-  void PetName(std::string strPetName) noexcept { m_strPetName = std::move(strPetName); }
+  [[nodiscard]] std::string PetName() const { return pet_name_; }
+  void PetName(std::string strPetName) noexcept { pet_name_ = std::move(strPetName); }
 
-  [[nodiscard]] std::string AnimalType() const { return m_strAnimalType; }
-  void AnimalType(std::string strAnimalType) noexcept {
-    m_strAnimalType = std::move(strAnimalType);
-  }
+  [[nodiscard]] std::string AnimalType() const { return animal_type_; }
+  void AnimalType(std::string strAnimalType) noexcept { animal_type_ = std::move(strAnimalType); }
 
-  [[nodiscard]] std::string Breed() const { return m_strBreed; }
-  void Breed(std::string strBreed) noexcept { m_strBreed = std::move(strBreed); }
+  [[nodiscard]] std::string Breed() const { return breed_; }
+  void Breed(std::string strBreed) noexcept { breed_ = std::move(strBreed); }
 
-  [[nodiscard]] std::string Color() const { return m_strColor; }
-  void Color(std::string strColor) noexcept { m_strColor = std::move(strColor); }
+  [[nodiscard]] std::string Color() const { return color_; }
+  void Color(std::string strColor) noexcept { color_ = std::move(strColor); }
 
  private:
-  std::string m_strPetCode;
-  std::string m_strPetName;
-  std::string m_strAnimalType;
-  std::string m_strBreed;
-  std::string m_strColor;
+  std::string pet_code_;
+  std::string pet_name_;
+  std::string animal_type_;
+  std::string breed_;
+  std::string color_;
 };

@@ -1,19 +1,20 @@
-#include "cpets.h"
+// SPDX-License-Identifier: MIT
+#include "pets/cpets.h"
 
 #include <utility>
 
-#include "number_text.h"
+#include "platform/core/number_text.h"
 
 void CPets::Add(std::string strPetName, std::string strAnimalType, std::string strBreed,
                 std::string strColor, std::string strPetCode) {
-  auto objNewPet = std::make_shared<CPet>();
-  objNewPet->PetCode(std::move(strPetCode));
-  objNewPet->PetName(std::move(strPetName));
-  objNewPet->AnimalType(std::move(strAnimalType));
-  objNewPet->Breed(std::move(strBreed));
-  objNewPet->Color(std::move(strColor));
-  std::string strKey = objNewPet->PetCode();
-  colPets.Add(std::move(objNewPet), std::move(strKey));
+  auto pet = std::make_shared<CPet>();
+  pet->PetCode(std::move(strPetCode));
+  pet->PetName(std::move(strPetName));
+  pet->AnimalType(std::move(strAnimalType));
+  pet->Breed(std::move(strBreed));
+  pet->Color(std::move(strColor));
+  std::string key = pet->PetCode();
+  colPets.Add(std::move(pet), std::move(key));
 }
 
 std::string CPets::NextPetCode() {

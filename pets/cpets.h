@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
@@ -5,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "collection.h"
-#include "cpet.h"
+#include "pets/cpet.h"
+#include "platform/core/collection.h"
 
 // The program's pets, in the order of adding, each stored under its pet code;
 // and the issuer of those codes (" 1", " 2", ...: a blank, then the number).

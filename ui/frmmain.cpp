@@ -302,8 +302,8 @@ void frmMain::cmdAdd_Click() {
 void frmMain::cmdClear_Click() { ClearFields(); }
 
 void frmMain::cmdDisplay_Click() {
-  for (const auto& objPet : *objPets) {
-    platform::MsgBox(this, PetInformationMessage(*objPet), platform::MsgBoxButtons::OkOnly,
+  for (const auto& pet : *objPets) {
+    platform::MsgBox(this, PetInformationMessage(*pet), platform::MsgBoxButtons::OkOnly,
                      "Pet Information");
   }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // platform::Collection<T>: the keyed, ordered collection of shared objects.
@@ -44,7 +45,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace platform {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/toolkit/long_text_accessible.h"
 
 #include <QAccessibleWidget>

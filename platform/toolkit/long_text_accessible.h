@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Registers, once, the accessible interface of LongTextView and PromptLabel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/toolkit/prompt_label.h"
 
 #include <QFontMetrics>

@@ -1,4 +1,5 @@
-#include "collection.h"
+// SPDX-License-Identifier: MIT
+#include "platform/core/collection.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace {
 

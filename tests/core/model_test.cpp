@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded random sequences of every operation, checked against a simple
 // reference model. PETSHOP_SEED=<n> replays one seed.
 
@@ -13,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "collection_model.h"
-#include "cpets.h"
-#include "runtime_error.h"
+#include "pets/cpets.h"
+#include "platform/core/runtime_error.h"
+#include "tests/core/collection_model.h"
 
 namespace {
 

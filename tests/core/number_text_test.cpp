@@ -1,4 +1,5 @@
-#include "number_text.h"
+// SPDX-License-Identifier: MIT
+#include "platform/core/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Reads a pet's message box through the AT-SPI accessibility bus, as a screen
 # reader does, in a real X server: the box's text must be the whole message
 # as shown (a NUL shown as its picture, nothing after it lost), with a text

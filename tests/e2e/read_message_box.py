@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Finds the "Pet Information" box on the AT-SPI bus, checks what a screen
 reader gets of its text, and presses OK. Exits non-zero with a message on failure.
    read_message_box.py short|long"""

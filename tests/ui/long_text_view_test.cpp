@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/toolkit/long_text_view.h"
 
 #include "tests/ui/failing_allocator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shows one pet's message box, as "Display Pets" does, and ends when it is
 // closed: for the end-to-end test that reads the box through the
 // accessibility bus. "long" gives a name of 5,000 characters (the scrolling
