@@ -75,9 +75,12 @@ class Collection final {
   // compaction, and the sequence number of the next element it has not
   // passed; after a compaction it finds its place again from the latter
   // (entries stay sorted by sequence number). Copies enumerate on their own.
+  //
+  // No move members on purpose: a move falls back to the copy, so that a
+  // moved-from enumerator still enumerates.
+  // NOLINTNEXTLINE(cppcoreguidelines-special-member-functions)
   class Enumerator final {
    public:
-    // A move is a copy, so that a moved-from enumerator still enumerates.
     Enumerator(const Enumerator&) noexcept = default;
     Enumerator& operator=(const Enumerator&) noexcept = default;
     ~Enumerator() = default;
