@@ -12,30 +12,26 @@ set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
-command -v Xvfb >/dev/null || { echo "Xvfb is missing (package xvfb)"; exit 1; }
 command -v dbus-run-session >/dev/null || { echo "dbus-run-session is missing (package dbus)"; exit 1; }
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || { echo "AT-SPI is missing (package at-spi2-core)"; exit 1; }
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
   { echo "the Atspi bindings are missing (packages python3-gi gir1.2-atspi-2.0)"; exit 1; }
 
+# shellcheck source-path=SCRIPTDIR
+. "$here/xvfb.sh"
 work=$(mktemp -d)
 cleanup() {
-  [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null || true
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-exec {displayfd}>"$work/display"
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-[[ -s $work/display ]] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+xvfb_start || exit 1
 unset QT_QPA_PLATFORM
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 
 # One session bus for the program and the reader; the AT-SPI bus in it.
 export PROGRAM=$program HERE=$here WORK=$work
+# shellcheck disable=SC2016 # expanded by the inner shell
 timeout 120 dbus-run-session -- bash -c '
   set -euo pipefail
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 &
