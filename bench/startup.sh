@@ -71,7 +71,7 @@ echo
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 for _ in $(seq 100); do  # the window manager owns the screen once it runs
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]] && break
   sleep 0.05
 done
 kill -0 "$wm" 2>/dev/null || { echo "startup: openbox did not start"; exit 1; }
