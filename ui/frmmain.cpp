@@ -84,11 +84,14 @@ void Place(QWidget* widget, const layout::Control& control, qreal scale) {
   QRect box = ToPixels(control, scale);
   if (control.kind == layout::Kind::Label) {
     // Where the font needs more room than the box, the box grows to the
-    // left, so that the caption is never cut. Measured as one line of text:
-    // a label's size hint lays its text out three times over, 3 % of the
-    // program's instructions up to its first drawing.
+    // left, so that the caption is never cut: its width as one line of text
+    // (a label's size hint would lay it out three times over, 3 % of the
+    // program's instructions up to its first drawing), and half a character
+    // more, since the glyphs as drawn, each put on whole pixels, take up to
+    // two pixels more than that width at 9 points.
+    const QFontMetrics metrics(widget->font());
     const QString caption = QString::fromUtf8(control.caption).remove(QLatin1Char('&'));
-    const int needed = widget->fontMetrics().horizontalAdvance(caption);
+    const int needed = metrics.horizontalAdvance(caption) + metrics.averageCharWidth() / 2;
     box.setLeft(std::max(0, std::min(box.left(), box.right() + 1 - needed)));
   }
   widget->setGeometry(box);

@@ -439,10 +439,18 @@ class FrmMainTest : public WindowFixture {
                        got.height(),
                    qPrintable(where));
           break;
-        case layout::Kind::Label:
+        case layout::Kind::Label: {
           QVERIFY2(metrics.horizontalAdvance(caption) <= got.width(), qPrintable(where));
           QVERIFY2(metrics.height() <= got.height(), qPrintable(where));
+          // Drawn, no stroke of the caption touches the label's left edge
+          // (where it would be cut off).
+          const QImage drawn = widget->grab().toImage();
+          const QRgb background = drawn.pixel(0, 0);
+          for (int y = 0; y < drawn.height(); ++y) {
+            QVERIFY2(drawn.pixel(0, y) == background, qPrintable(where + " is cut on the left"));
+          }
           break;
+        }
         case layout::Kind::Frame:
           QVERIFY2(metrics.horizontalAdvance(caption) <= got.width(), qPrintable(where));
           break;
