@@ -63,102 +63,40 @@ class HashMapAndList {
   std::unordered_map<std::string, Order::iterator> index_;
 };
 
-// (b) An insertion-ordered compact dictionary: a dense vector of entries in
-// the order of adding and an open-addressed table of entry numbers, probed
-// with a perturbed sequence; removed entries are compacted away when they
-// pile up.
-class CompactDict {
- public:
-  void Add(std::string name, std::string type, std::string breed, std::string color,
-           std::string code) {
-    const std::size_t hash = std::hash<std::string_view>{}(code);
-    if (Lookup(code, hash) >= 0) throw std::runtime_error("key in use");
-    if ((entries_.size() + 1) * 3 > table_.size() * 2) Resize(std::max<std::size_t>(8, live_ * 3));
-    auto pet = MakePet(std::move(name), std::move(type), std::move(breed), std::move(color), code);
-    entries_.push_back({hash, std::move(code), std::move(pet)});
-    ++live_;
-    table_[FreeSlot(hash)] = static_cast<std::int32_t>(entries_.size() - 1);
+// How a compact dictionary hashes its keys, and how it hands out a pet.
+struct StdHash {
+  [[nodiscard]] std::uint64_t operator()(std::string_view key) const noexcept {
+    return std::hash<std::string_view>{}(key);
   }
-  [[nodiscard]] std::shared_ptr<CPet> Item(const std::string& key) const {
-    const std::int64_t slot = Lookup(key, std::hash<std::string_view>{}(key));
-    if (slot < 0) throw std::runtime_error("no such key");
-    return entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])].value;
-  }
-  void Remove(const std::string& key) {
-    const std::int64_t slot = Lookup(key, std::hash<std::string_view>{}(key));
-    if (slot < 0) throw std::runtime_error("no such key");
-    Entry& entry = entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])];
-    table_[static_cast<std::size_t>(slot)] = kDummy;
-    entry.value.reset();
-    std::string().swap(entry.key);
-    --live_;
-    if (entries_.size() > 2 * live_ + 8) Resize(std::max<std::size_t>(8, live_ * 3));
-  }
-  template <class F>
-  void ForEach(F&& f) const {
-    for (const auto& entry : entries_) {
-      if (entry.value) f(*entry.value);
+};
+// FNV-1a: cheaper than std::hash for keys as short as pet codes.
+struct Fnv1aHash {
+  [[nodiscard]] std::uint64_t operator()(std::string_view key) const noexcept {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char ch : key) {
+      hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
     }
+    return hash;
   }
-
- private:
-  static constexpr std::int32_t kFree = -1;
-  static constexpr std::int32_t kDummy = -2;
-  struct Entry {
-    std::size_t hash;
-    std::string key;
-    std::shared_ptr<CPet> value;
-  };
-
-  template <class Visit>
-  std::int64_t Probe(std::size_t hash, Visit visit) const {
-    const std::size_t mask = table_.size() - 1;
-    std::size_t perturb = hash;
-    std::size_t slot = hash & mask;
-    for (;;) {
-      const int verdict = visit(slot);
-      if (verdict != 0) return verdict > 0 ? static_cast<std::int64_t>(slot) : -1;
-      perturb >>= 5U;
-      slot = (slot * 5 + perturb + 1) & mask;
-    }
-  }
-  [[nodiscard]] std::int64_t Lookup(const std::string& key, std::size_t hash) const {
-    if (table_.empty()) return -1;
-    return Probe(hash, [&](std::size_t slot) {
-      const std::int32_t at = table_[slot];
-      if (at == kFree) return -1;
-      if (at == kDummy) return 0;
-      const Entry& entry = entries_[static_cast<std::size_t>(at)];
-      return entry.hash == hash && entry.key == key ? 1 : 0;
-    });
-  }
-  [[nodiscard]] std::size_t FreeSlot(std::size_t hash) const {
-    return static_cast<std::size_t>(
-        Probe(hash, [&](std::size_t slot) { return table_[slot] < 0 ? 1 : 0; }));
-  }
-  void Resize(std::size_t minimum) {
-    std::size_t size = 8;
-    while (size < minimum) size *= 2;
-    std::erase_if(entries_, [](const Entry& entry) { return !entry.value; });
-    table_.assign(size, kFree);
-    for (std::size_t at = 0; at < entries_.size(); ++at) {
-      table_[FreeSlot(entries_[at].hash)] = static_cast<std::int32_t>(at);
-    }
-  }
-
-  std::vector<Entry> entries_;
-  std::vector<std::int32_t> table_;
-  std::size_t live_ = 0;
+};
+// A new counted reference to the stored pet, as CPets hands out.
+struct CountedReference {
+  [[nodiscard]] static std::shared_ptr<CPet> Of(const std::shared_ptr<CPet>& pet) { return pet; }
+};
+// A plain reference to the stored pet, for which no count is kept.
+struct PlainReference {
+  [[nodiscard]] static const CPet& Of(const std::shared_ptr<CPet>& pet) noexcept { return *pet; }
 };
 
-// (c) The strongest design we know for this work: (b) with FNV-1a hashing
-// (cheaper than std::hash for keys as short as pet codes), handing out plain
-// references to the stored pets, which no count is kept for.
-class FnvCompactDict {
+// An insertion-ordered compact dictionary: a dense vector of entries in the
+// order of adding and an open-addressed table of entry numbers, probed with a
+// perturbed sequence; removed entries are compacted away when they pile up.
+template <class Hash, class Handout>
+class CompactDictOf {
  public:
   void Add(std::string name, std::string type, std::string breed, std::string color,
            std::string code) {
-    const std::uint64_t hash = Fnv1a(code);
+    const std::uint64_t hash = Hash{}(code);
     if (Lookup(code, hash) >= 0) throw std::runtime_error("key in use");
     if ((entries_.size() + 1) * 3 > table_.size() * 2) Resize(std::max<std::size_t>(8, live_ * 3));
     auto pet = MakePet(std::move(name), std::move(type), std::move(breed), std::move(color), code);
@@ -166,13 +104,14 @@ class FnvCompactDict {
     ++live_;
     table_[FreeSlot(hash)] = static_cast<std::int32_t>(entries_.size() - 1);
   }
-  [[nodiscard]] const CPet& Item(std::string_view key) const {
-    const std::int64_t slot = Lookup(key, Fnv1a(key));
+  [[nodiscard]] decltype(auto) Item(std::string_view key) const {
+    const std::int64_t slot = Lookup(key, Hash{}(key));
     if (slot < 0) throw std::runtime_error("no such key");
-    return *entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])].value;
+    return Handout::Of(
+        entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])].value);
   }
   void Remove(std::string_view key) {
-    const std::int64_t slot = Lookup(key, Fnv1a(key));
+    const std::int64_t slot = Lookup(key, Hash{}(key));
     if (slot < 0) throw std::runtime_error("no such key");
     Entry& entry = entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])];
     table_[static_cast<std::size_t>(slot)] = kDummy;
@@ -196,14 +135,6 @@ class FnvCompactDict {
     std::string key;
     std::shared_ptr<CPet> value;
   };
-
-  [[nodiscard]] static std::uint64_t Fnv1a(std::string_view key) noexcept {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char ch : key) {
-      hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
-    }
-    return hash;
-  }
 
   template <class Visit>
   std::int64_t Probe(std::uint64_t hash, Visit visit) const {
@@ -245,5 +176,13 @@ class FnvCompactDict {
   std::vector<std::int32_t> table_;
   std::size_t live_ = 0;
 };
+
+// (b) The compact dictionary with std::hash, handing out counted references
+// as CPets does.
+using CompactDict = CompactDictOf<StdHash, CountedReference>;
+
+// (c) The strongest design we know for this work: the compact dictionary
+// with FNV-1a hashing, handing out plain references to the stored pets.
+using FnvCompactDict = CompactDictOf<Fnv1aHash, PlainReference>;
 
 }  // namespace baseline

@@ -87,16 +87,27 @@ long PeakKilobytes() {
   return usage.ru_maxrss;
 }
 
+// The window shown, its boxes watched, and the two controls the runs use.
+struct ShownWindow {
+  BoxCloser closer;
+  frmMain window;
+  QLineEdit* name = window.findChild<QLineEdit*>(QStringLiteral("txtPetName"));
+  QPushButton* display = window.findChild<QPushButton*>(QStringLiteral("cmdDisplay"));
+
+  ShownWindow() {
+    qApp->installEventFilter(&closer);
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+  }
+};
+
 // One name length, in this process: prints one row of the table.
 void OneLength(int argc, char** argv, qsizetype length, int runs, int idle_ms) {
   QApplication application(argc, argv);
-  BoxCloser closer;
-  application.installEventFilter(&closer);
-  frmMain window;
-  window.show();
-  (void)QTest::qWaitForWindowExposed(&window);
-  auto* name = window.findChild<QLineEdit*>(QStringLiteral("txtPetName"));
-  auto* display = window.findChild<QPushButton*>(QStringLiteral("cmdDisplay"));
+  ShownWindow shown_window;
+  BoxCloser& closer = shown_window.closer;
+  QLineEdit* name = shown_window.name;
+  QPushButton* display = shown_window.display;
   name->setFocus();
   name->insert(QString(length, QLatin1Char('n')));
   QTest::keyClick(name, Qt::Key_Return);
@@ -114,8 +125,8 @@ void OneLength(int argc, char** argv, qsizetype length, int runs, int idle_ms) {
 
   // After the boxes the window must be active again for its caret to blink
   // (the offscreen platform has no window manager to hand it back).
-  window.activateWindow();
-  (void)QTest::qWaitForWindowActive(&window);
+  shown_window.window.activateWindow();
+  (void)QTest::qWaitForWindowActive(&shown_window.window);
   name->setFocus();
   name->insert(QString(length, QLatin1Char('n')));
   QTest::qWait(100);
@@ -133,13 +144,10 @@ void OneLength(int argc, char** argv, qsizetype length, int runs, int idle_ms) {
 
 void ManyPets(int argc, char** argv, int pets) {
   QApplication application(argc, argv);
-  BoxCloser closer;
-  application.installEventFilter(&closer);
-  frmMain window;
-  window.show();
-  (void)QTest::qWaitForWindowExposed(&window);
-  auto* name = window.findChild<QLineEdit*>(QStringLiteral("txtPetName"));
-  auto* display = window.findChild<QPushButton*>(QStringLiteral("cmdDisplay"));
+  ShownWindow shown_window;
+  BoxCloser& closer = shown_window.closer;
+  QLineEdit* name = shown_window.name;
+  QPushButton* display = shown_window.display;
   for (int i = 0; i < pets; ++i) {
     name->setText(QStringLiteral("Pet %1").arg(i));
     QTest::keyClick(name, Qt::Key_Return);

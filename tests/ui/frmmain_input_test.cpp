@@ -30,17 +30,6 @@ Q_DECLARE_METATYPE(Qt::Key)
 class FrmMainInputTest : public WindowFixture {
   Q_OBJECT
 
-  // Holds a key down: its press, `repeats` repeated release and press pairs
-  // as the window system sends them for a held key, and the final release.
-  void Hold(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text, int repeats) const {
-    qt_handleKeyEvent(Handle(), QEvent::KeyPress, key, modifiers, text, false);
-    for (int i = 0; i < repeats; ++i) {
-      qt_handleKeyEvent(Handle(), QEvent::KeyRelease, key, modifiers, text, true);
-      qt_handleKeyEvent(Handle(), QEvent::KeyPress, key, modifiers, text, true);
-    }
-    qt_handleKeyEvent(Handle(), QEvent::KeyRelease, key, modifiers, text, false);
-  }
-
   struct Clicks {
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     explicit Clicks(const FrmMainInputTest& test) {

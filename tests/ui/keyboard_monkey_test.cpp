@@ -133,16 +133,7 @@ class KeyboardMonkeyTest : public WindowFixture {
         // Now and then Enter is held down until it repeats: it still acts once.
         const int repeats = random() % 4 == 0 ? static_cast<int>(random() % 5) + 1 : 0;
         event = "Enter on " + focus + (repeats > 0 ? QStringLiteral(", held") : QString());
-        qt_handleKeyEvent(Handle(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
-                          QStringLiteral("\r"), false);
-        for (int i = 0; i < repeats; ++i) {
-          qt_handleKeyEvent(Handle(), QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier,
-                            QStringLiteral("\r"), true);
-          qt_handleKeyEvent(Handle(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
-                            QStringLiteral("\r"), true);
-        }
-        qt_handleKeyEvent(Handle(), QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier,
-                          QStringLiteral("\r"), false);
+        Hold(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeats);
         held += repeats > 0 ? 1 : 0;
         if (field >= 0 || focus == "cmdAdd") Add(model);
         if (focus == "cmdClear") Clear(model);

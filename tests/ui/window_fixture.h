@@ -41,6 +41,16 @@ class WindowFixture : public QObject {
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
     QTest::keyClick(Handle(), key, modifiers);
   }
+  // Holds a key down: its press, `repeats` repeated release and press pairs
+  // as the window system sends them for a held key, and the final release.
+  void Hold(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text, int repeats) const {
+    qt_handleKeyEvent(Handle(), QEvent::KeyPress, key, modifiers, text, false);
+    for (int i = 0; i < repeats; ++i) {
+      qt_handleKeyEvent(Handle(), QEvent::KeyRelease, key, modifiers, text, true);
+      qt_handleKeyEvent(Handle(), QEvent::KeyPress, key, modifiers, text, true);
+    }
+    qt_handleKeyEvent(Handle(), QEvent::KeyRelease, key, modifiers, text, false);
+  }
   // Types each character as a key press that carries its text, as an input
   // method does for characters that have no key of their own.
   void Type(const QString& text) const {
