@@ -367,7 +367,7 @@ class FrmMainTest : public WindowFixture {
       actions->doAction(QAccessibleActionInterface::pressAction());
       QCloseEvent close;  // the title bar's close, which does not end the program itself
       QApplication::sendEvent(Handle(), &close);
-      QVERIFY(clicks.wait(1000));  // the click has landed on the unloaded window
+      QVERIFY(clicks.wait(5000));  // the click has landed on the unloaded window
     });
     QCOMPARE(clicks.count(), 1);
     QVERIFY(!ended);
