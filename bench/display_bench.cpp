@@ -26,6 +26,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/ui/strict_warnings.h"
 #include "ui/frmmain.h"
 
 namespace {
@@ -104,6 +105,7 @@ struct ShownWindow {
 // One name length, in this process: prints one row of the table.
 void OneLength(int argc, char** argv, qsizetype length, int runs, int idle_ms) {
   QApplication application(argc, argv);
+  petshop_testing::SilenceKnownToolkitNoise();
   ShownWindow shown_window;
   BoxCloser& closer = shown_window.closer;
   QLineEdit* name = shown_window.name;
@@ -144,6 +146,7 @@ void OneLength(int argc, char** argv, qsizetype length, int runs, int idle_ms) {
 
 void ManyPets(int argc, char** argv, int pets) {
   QApplication application(argc, argv);
+  petshop_testing::SilenceKnownToolkitNoise();
   ShownWindow shown_window;
   BoxCloser& closer = shown_window.closer;
   QLineEdit* name = shown_window.name;

@@ -1,15 +1,48 @@
 # SPDX-License-Identifier: MIT
+
+# petshop_add_build_test()
+# Registers the test "build", which brings the build tree up to date, as the
+# set-up of the fixture every test requires: CTest runs it first whatever
+# subset is asked for (-R), and a failed build leaves every test not run
+# instead of running the binaries of the last good build.
+function(petshop_add_build_test)
+  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  add_test(NAME build COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --parallel ${cores})
+  set_tests_properties(build PROPERTIES FIXTURES_SETUP petshop_build TIMEOUT 1800)
+endfunction()
+
+# petshop_tests_need_the_build()
+# Makes every test added so far in the calling directory require the
+# up-to-date build (tests discovered at test time take
+# FIXTURES_REQUIRED petshop_build through their own properties).
+function(petshop_tests_need_the_build)
+  get_directory_property(tests TESTS)
+  list(REMOVE_ITEM tests build)
+  if(tests)
+    set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED petshop_build)
+  endif()
+endfunction()
+
 # petshop_add_qt_test(<executable> SOURCES <file>... LIBRARIES <target>...
 #                     [SCALES <factor>...] [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>])
 # Builds a Qt Test program and registers it with CTest under the name of the
 # executable without its "_test", run offscreen with accessibility on; with
 # SCALES, once at each screen scale instead, as <name>_scale_<factor>.
+# TIMEOUT (seconds) defaults to 60: the slowest program takes 6 s under the
+# sanitizers. Qt Test's own watchdog gets half of it for each test function
+# (each row of a table), so that a hang is reported with the function's name
+# and a stack before CTest kills the program.
 function(petshop_add_qt_test executable)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "SOURCES;LIBRARIES;SCALES;ENVIRONMENT")
   add_executable(${executable} ${arg_SOURCES})
   target_link_libraries(${executable} PRIVATE ${arg_LIBRARIES} Qt6::Test)
   string(REGEX REPLACE "_test$" "" name ${executable})
-  set(environment QT_QPA_PLATFORM=offscreen QT_ACCESSIBILITY=1 ${arg_ENVIRONMENT})
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 60)
+  endif()
+  math(EXPR function_timeout_ms "${arg_TIMEOUT} * 500")
+  set(environment QT_QPA_PLATFORM=offscreen QT_ACCESSIBILITY=1
+                  QTEST_FUNCTION_TIMEOUT=${function_timeout_ms} ${arg_ENVIRONMENT})
   set(tests)
   if(arg_SCALES)
     foreach(scale ${arg_SCALES})
@@ -23,7 +56,5 @@ function(petshop_add_qt_test executable)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
     list(APPEND tests ${name})
   endif()
-  if(arg_TIMEOUT)
-    set_tests_properties(${tests} PROPERTIES TIMEOUT ${arg_TIMEOUT})
-  endif()
+  set_tests_properties(${tests} PROPERTIES TIMEOUT ${arg_TIMEOUT})
 endfunction()

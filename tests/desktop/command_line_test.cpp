@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/ui/strict_warnings.h"
+
 namespace {
 
 struct Environment {
@@ -64,6 +66,7 @@ class CommandLineTest final : public QObject {
 
  private Q_SLOTS:
   void initTestCase() { QVERIFY(runtime_.isValid()); }
+  void init() { petshop_testing::FailOnUnexpectedWarnings(); }
 
   void optionsEndTheProgramWithoutAWindow_data() {
     QTest::addColumn<QStringList>("arguments");

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/toolkit/startup.h"
+#include "tests/ui/strict_warnings.h"
 #include "ui/control_table.h"
 #include "ui/frmmain.h"
 
@@ -22,6 +23,7 @@ class TranslationTest final : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void init() { petshop_testing::FailOnUnexpectedWarnings(); }
   void initTestCase() {
     QCOMPARE(QLocale().name(), QStringLiteral("de_DE"));
     const platform::ProgramInfo program{"petshop", "1.0.0", "", "org.petshop.PetShop", {}};
@@ -45,6 +47,9 @@ class TranslationTest final : public QObject {
       }
       menu->close();
     });
+    // The offscreen platform can neither raise the popup nor grab the keyboard.
+    QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
+    QTest::ignoreMessage(QtWarningMsg, "This plugin does not support grabbing the keyboard");
     // Through the window, as the window system delivers a click: the toolkit
     // turns the right button into a context-menu request.
     QTest::mouseClick(window.windowHandle(), Qt::RightButton, {},

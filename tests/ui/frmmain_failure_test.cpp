@@ -22,9 +22,16 @@
 
 namespace {
 
-constexpr qsizetype kLargeText = 1 << 20;   // a million characters
+constexpr qsizetype kLargeText = 1 << 20;  // a million characters
+
 constexpr std::size_t kFailFrom = 1 << 19;  // bytes; far above any other request
 const QString kOutOfMemory = QStringLiteral("Run-time error:\n\nOut of memory.");
+
+// The failed paste leaves a reference to this text in the toolkit's frames
+// (see lsan_unwound.supp, which names this function).
+[[gnu::noinline]] QString ClipboardTextForTheFailingPaste() {
+  return QString(kLargeText, QLatin1Char('p'));
+}
 
 }  // namespace
 
@@ -120,7 +127,7 @@ class FrmMainFailureTest : public WindowFixture {
   // failure would be, and the program goes on with its pets.
   void aPasteBeyondMemoryIsReportedAndLosesNoPet() {
     AddPasted(QStringLiteral("Rex"));
-    QGuiApplication::clipboard()->setText(QString(kLargeText, QLatin1Char('p')));
+    QGuiApplication::clipboard()->setText(ClipboardTextForTheFailingPaste());
     Control<QLineEdit>("txtAnimalType")->setFocus();
     MessageBoxWatcher boxes;
     {

@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
@@ -338,6 +339,56 @@ class FrmMainTest : public WindowFixture {
     QVERIFY(window_->Pets() == nullptr);
     QVERIFY(watched.front().expired());
     QVERIFY(!window_->isVisible());
+  }
+
+  // A screen reader's press on a button clicks it a tenth of a second
+  // later, with the toolkit's animation. The window closed in between is
+  // unloaded when the click lands: no handler runs (Add and Display would
+  // use the released pets, Clear would empty the fields, Exit would unload
+  // and end the program again).
+  void aPressLandingAfterTheCloseRunsNoHandler_data() {
+    QTest::addColumn<QString>("button");
+    for (const char* button : {"cmdAdd", "cmdDisplay", "cmdClear", "cmdExit"}) {
+      QTest::newRow(button) << button;
+    }
+  }
+  void aPressLandingAfterTheCloseRunsNoHandler() {
+    QFETCH(QString, button);
+    FillFields({"Rex", "", "", ""});
+    Key(Qt::Key_Return);
+    FillFields({"Tom", "Cat", "", ""});
+    auto* pressed = Control<QPushButton>(button.toLatin1().constData());
+    QSignalSpy clicks(pressed, &QPushButton::clicked);
+    MessageBoxWatcher boxes;
+    QAccessibleActionInterface* actions =
+        QAccessible::queryAccessibleInterface(pressed)->actionInterface();
+    QVERIFY(actions != nullptr);
+    const bool ended = EndsProgram([&] {
+      actions->doAction(QAccessibleActionInterface::pressAction());
+      QCloseEvent close;  // the title bar's close, which does not end the program itself
+      QApplication::sendEvent(Handle(), &close);
+      QVERIFY(clicks.wait(5000));  // the click has landed on the unloaded window
+    });
+    QCOMPARE(clicks.count(), 1);
+    QVERIFY(!ended);
+    QVERIFY(window_->Pets() == nullptr);
+    QVERIFY(boxes.Seen().isEmpty());
+    QCOMPARE(FieldTexts(), QStringList({"Tom", "Cat", "", ""}));
+  }
+
+  // An unloaded window takes no input: what is typed in the same burst as
+  // the close changes no field.
+  void keysTypedAfterTheCloseChangeNothing() {
+    FillFields({"Rex", "Dog", "", ""});
+    Control("txtPetName")->setFocus();
+    QCloseEvent close;
+    QApplication::sendEvent(Handle(), &close);
+    Type(QStringLiteral("Tom"));
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_O, Qt::AltModifier);
+    Type(QStringLiteral("Grey"));
+    QCOMPARE(FieldTexts(), QStringList({"Rex", "Dog", "", ""}));
   }
 
   void layoutMatchesTheTableInDeviceIndependentPixels() {

@@ -2,6 +2,7 @@
 #include "platform/toolkit/long_text_view.h"
 
 #include "tests/ui/failing_allocator.h"
+#include "tests/ui/strict_warnings.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
@@ -60,6 +61,8 @@ class LongTextViewTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void init() { petshop_testing::FailOnUnexpectedWarnings(); }
+
   void breaksIntoLinesThatFitAndLoseNothing_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("pointSize");

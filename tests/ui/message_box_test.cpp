@@ -17,6 +17,7 @@
 
 #include "platform/toolkit/long_text_view.h"
 #include "tests/ui/message_box_watcher.h"
+#include "tests/ui/strict_warnings.h"
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -58,6 +59,7 @@ class MessageBoxTest : public QObject {
 
  private Q_SLOTS:
   void init() {
+    petshop_testing::FailOnUnexpectedWarnings();
     // The box's own label and its grid cell, which ours takes: a toolkit
     // that no longer has them fails here.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("PromptBox")));

@@ -14,6 +14,7 @@
 
 #include "pets/cpets.h"
 #include "tests/ui/message_box_watcher.h"
+#include "tests/ui/strict_warnings.h"
 #include "ui/frmmain.h"
 
 struct PetTexts {
@@ -102,6 +103,7 @@ class WindowFixture : public QObject {
 
  private Q_SLOTS:
   void init() {
+    petshop_testing::FailOnUnexpectedWarnings();
     window_ = std::make_unique<frmMain>();
     window_->show();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
