@@ -115,6 +115,27 @@ bool ClicksAButton(const QKeyEvent& key) {
          (key.modifiers() & Qt::AltModifier) != 0;
 }
 
+// After the fields are emptied and the focus is given to a text box, a screen
+// reader must present that box as after any focus move. Emptying a box that
+// holds text reports a caret move in it, and Orca takes a caret move in the
+// box that has the focus (by the time it reads the event) for the focus move
+// itself, presents nothing, and drops the focus event that follows. A caret
+// report sent after the focus step supersedes the earlier one (a reader keeps
+// the latest caret event of a box), so the focus event is presented. Where
+// the box had the focus already, the toolkit reports no focus at all: the
+// focus is reported here.
+void ReportFocusAfterEmptying(QLineEdit& box, bool focus_moved) {
+  if (!box.hasFocus()) {
+    return;  // the window is not active: no focus to report
+  }
+  if (!focus_moved) {
+    QAccessibleEvent focus(&box, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+  }
+  QAccessibleTextCursorEvent caret(&box, box.cursorPosition());
+  QAccessible::updateAccessibility(&caret);
+}
+
 }  // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -323,6 +344,7 @@ void frmMain::cmdExit_Click() {
 }
 
 void frmMain::ClearFields() {
+  const bool focus_moved = !txtPetName->hasFocus();
   // setText, not clear(): a text set by the program is no edit of the
   // user's, and leaves nothing to undo (clear() would keep the old text in
   // the undo history, at 16 bytes a character).
@@ -331,4 +353,5 @@ void frmMain::ClearFields() {
   txtBreed->setText(QString());
   txtColor->setText(QString());
   txtPetName->setFocus();
+  ReportFocusAfterEmptying(*txtPetName, focus_moved);
 }
