@@ -62,7 +62,12 @@ auto Make(const layout::ControlOf<kKind>& control, QWidget* container) {
   const QString caption = QString::fromUtf8(control.caption);
   auto* widget = [&] {
     if constexpr (kKind == layout::Kind::Frame) {
-      return new QGroupBox(caption, container);
+      auto* frame = new QGroupBox(caption, container);
+      // The caption at the left in any language: the toolkit draws text in
+      // the application's direction, not the window's, and mirrors a plain
+      // left alignment where the language is written right to left.
+      frame->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+      return frame;
     } else if constexpr (kKind == layout::Kind::Label) {
       auto* label = new QLabel(caption, container);
       // Set against the right edge of its box, next to its text box.
@@ -147,6 +152,11 @@ frmMain::frmMain(QWidget* parent)
   }();
   static_cast<void>(accessible_installed);
   setObjectName(QString::fromUtf8(layout::kWindow));
+  // The layout is fixed and its captions are English: the window stays left
+  // to right where the user's language turns the toolkit right to left (its
+  // frame's caption would move to the right while every control keeps its
+  // place). The toolkit's own windows and menus still follow the language.
+  setLayoutDirection(Qt::LeftToRight);
   setWindowTitle(QString::fromUtf8(layout::kWindowCaption));
   CreateControls();
   ApplyLayout();
