@@ -122,18 +122,18 @@ bool ClicksAButton(const QKeyEvent& key) {
 
 // After the fields are emptied and the focus is given to a text box, a screen
 // reader must present that box as after any focus move. Emptying a box that
-// holds text reports a caret move in it, and Orca takes a caret move in the
-// box that has the focus (by the time it reads the event) for the focus move
-// itself, presents nothing, and drops the focus event that follows. A caret
-// report sent after the focus step supersedes the earlier one (a reader keeps
-// the latest caret event of a box), so the focus event is presented. Where
-// the box had the focus already, the toolkit reports no focus at all: the
-// focus is reported here.
-void ReportFocusAfterEmptying(QLineEdit& box, bool focus_moved) {
+// holds text reports a caret move in it; Orca reads that event once the box
+// has the focus, takes it for the focus move, presents nothing, and then
+// drops the focus event as old news. A caret report sent after the focus
+// step makes the early one stale (Orca skips a box's caret event when a later
+// one of the same box is waiting), so the focus event is presented. Where the
+// box had the focus already, the toolkit reports no focus: it is reported
+// here.
+void ReportFocusAfterEmptying(QLineEdit& box, bool had_focus) {
   if (!box.hasFocus()) {
     return;  // the window is not active: no focus to report
   }
-  if (!focus_moved) {
+  if (had_focus) {
     QAccessibleEvent focus(&box, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
   }
@@ -354,7 +354,7 @@ void frmMain::cmdExit_Click() {
 }
 
 void frmMain::ClearFields() {
-  const bool focus_moved = !txtPetName->hasFocus();
+  const bool had_focus = txtPetName->hasFocus();
   // setText, not clear(): a text set by the program is no edit of the
   // user's, and leaves nothing to undo (clear() would keep the old text in
   // the undo history, at 16 bytes a character).
@@ -363,5 +363,5 @@ void frmMain::ClearFields() {
   txtBreed->setText(QString());
   txtColor->setText(QString());
   txtPetName->setFocus();
-  ReportFocusAfterEmptying(*txtPetName, focus_moved);
+  ReportFocusAfterEmptying(*txtPetName, had_focus);
 }
