@@ -62,7 +62,12 @@ auto Make(const layout::ControlOf<kKind>& control, QWidget* container) {
   const QString caption = QString::fromUtf8(control.caption);
   auto* widget = [&] {
     if constexpr (kKind == layout::Kind::Frame) {
-      return new QGroupBox(caption, container);
+      auto* frame = new QGroupBox(caption, container);
+      // The caption at the left in any language: the toolkit draws text in
+      // the application's direction, not the window's, and mirrors a plain
+      // left alignment where the language is written right to left.
+      frame->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+      return frame;
     } else if constexpr (kKind == layout::Kind::Label) {
       auto* label = new QLabel(caption, container);
       // Set against the right edge of its box, next to its text box.
@@ -115,6 +120,27 @@ bool ClicksAButton(const QKeyEvent& key) {
          (key.modifiers() & Qt::AltModifier) != 0;
 }
 
+// After the fields are emptied and the focus is given to a text box, a screen
+// reader must present that box as after any focus move. Emptying a box that
+// holds text reports a caret move in it; Orca reads that event once the box
+// has the focus, takes it for the focus move, presents nothing, and then
+// drops the focus event as old news. A caret report sent after the focus
+// step makes the early one stale (Orca skips a box's caret event when a later
+// one of the same box is waiting), so the focus event is presented. Where the
+// box had the focus already, the toolkit reports no focus: it is reported
+// here.
+void ReportFocusAfterEmptying(QLineEdit& box, bool had_focus) {
+  if (!box.hasFocus()) {
+    return;  // the window is not active: no focus to report
+  }
+  if (had_focus) {
+    QAccessibleEvent focus(&box, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+  }
+  QAccessibleTextCursorEvent caret(&box, box.cursorPosition());
+  QAccessible::updateAccessibility(&caret);
+}
+
 }  // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -126,6 +152,11 @@ frmMain::frmMain(QWidget* parent)
   }();
   static_cast<void>(accessible_installed);
   setObjectName(QString::fromUtf8(layout::kWindow));
+  // The layout is fixed and its captions are English: the window stays left
+  // to right where the user's language turns the toolkit right to left (its
+  // frame's caption would move to the right while every control keeps its
+  // place). The toolkit's own windows and menus still follow the language.
+  setLayoutDirection(Qt::LeftToRight);
   setWindowTitle(QString::fromUtf8(layout::kWindowCaption));
   CreateControls();
   ApplyLayout();
@@ -323,6 +354,7 @@ void frmMain::cmdExit_Click() {
 }
 
 void frmMain::ClearFields() {
+  const bool had_focus = txtPetName->hasFocus();
   // setText, not clear(): a text set by the program is no edit of the
   // user's, and leaves nothing to undo (clear() would keep the old text in
   // the undo history, at 16 bytes a character).
@@ -331,4 +363,5 @@ void frmMain::ClearFields() {
   txtBreed->setText(QString());
   txtColor->setText(QString());
   txtPetName->setFocus();
+  ReportFocusAfterEmptying(*txtPetName, had_focus);
 }
