@@ -118,13 +118,15 @@ class Collection final {
     }
 
     // After a compaction: the first entry not yet passed. False once the
-    // collection is gone. Cold, so that it stays out of Advance and a step
-    // is small enough for the compiler to inline into the caller's loop.
+    // collection is gone; the ended mark is never taken over as the
+    // enumerator's own, so every later step (and every copy) comes here and
+    // stops again. Cold, so that it stays out of Advance and a step is small
+    // enough for the compiler to inline into the caller's loop.
     [[gnu::cold]] bool FindPlace() noexcept {
-      compactions_ = epoch_->compactions;
-      if (compactions_ == kEnded) {
+      if (epoch_->compactions == kEnded) {
         return false;
       }
+      compactions_ = epoch_->compactions;
       const auto& entries = collection_->entries_;
       const auto place = std::partition_point(
           entries.begin(), entries.end(),

@@ -28,7 +28,7 @@ class Checker {
   // key or its enumerator. Returns "" while the two agree.
   std::string Step(std::uint8_t choice, std::uint16_t value) {
     ++operations_;
-    switch (choice % 12) {
+    switch (choice % 13) {
       case 0:
       case 1:
         return Add(KeyFor(value));
@@ -53,19 +53,23 @@ class Checker {
         return AddMany(value % 64 + 1);
       case 10:
         return RemoveEveryOther();
-      default:
+      case 11:
         return Remove(model_.empty() ? KeyFor(value) : model_[value % model_.size()].key);
+      default:
+        // Rarely the end of the collection (a new one takes its place), so
+        // that most runs grow and compact; otherwise a copy of an enumerator.
+        return value % 16 == 0 ? EndCollection(value) : CopyEnumeration(value);
     }
   }
 
   // Compares the whole state: the count, and an enumeration element by
   // element (the same objects, in the same order).
   std::string Compare(const char* after) const {
-    if (real_.Count() != static_cast<std::int32_t>(model_.size())) {
+    if (real_->Count() != static_cast<std::int32_t>(model_.size())) {
       return std::string("count differs after ") + after;
     }
     std::size_t at = 0;
-    for (const auto& element : real_) {
+    for (const auto& element : *real_) {
       if (at >= model_.size() || element != model_[at].item) {
         return std::string("enumeration differs at ") + std::to_string(at) + " after " + after;
       }
@@ -86,6 +90,7 @@ class Checker {
   struct Enumeration {
     platform::Collection<Thing>::Enumerator real;
     std::uint64_t next_sequence;  // the model's place: the first not yet passed
+    bool ended = false;           // its collection is gone: it yields nothing
   };
 
   // A small key space, so that keys are often in use and often absent, with
@@ -124,9 +129,9 @@ class Checker {
   std::string Add(const std::string& key) {
     auto item = std::make_shared<Thing>(Thing{key});
     if (Find(key) != model_.end()) {
-      return ExpectFailure("adding under a key in use", [&] { real_.Add(item, key); });
+      return ExpectFailure("adding under a key in use", [&] { real_->Add(item, key); });
     }
-    real_.Add(item, key);
+    real_->Add(item, key);
     model_.push_back({key, std::move(item), next_sequence_++});
     return {};
   }
@@ -142,9 +147,9 @@ class Checker {
   std::string Remove(const std::string& key) {
     const auto found = Find(key);
     if (found == model_.end()) {
-      return ExpectFailure("removing an absent key", [&] { real_.Remove(key); });
+      return ExpectFailure("removing an absent key", [&] { real_->Remove(key); });
     }
-    real_.Remove(key);
+    real_->Remove(key);
     model_.erase(found);
     return {};
   }
@@ -162,20 +167,50 @@ class Checker {
   std::string Item(const std::string& key) {
     const auto found = Find(key);
     if (found == model_.end()) {
-      return ExpectFailure("looking up an absent key", [&] { (void)real_.Item(key); });
+      return ExpectFailure("looking up an absent key", [&] { (void)real_->Item(key); });
     }
-    return real_.Item(key) == found->item ? std::string() : "look-up gives another element";
+    return real_->Item(key) == found->item ? std::string() : "look-up gives another element";
   }
 
   std::string StartEnumeration() {
     if (enumerations_.size() == 4) enumerations_.erase(enumerations_.begin());
-    enumerations_.push_back({real_.NewEnum(), 0});
+    enumerations_.push_back({real_->NewEnum(), 0});
+    return {};
+  }
+
+  std::string CopyEnumeration(std::uint16_t value) {
+    if (enumerations_.empty()) return {};
+    if (enumerations_.size() == 4) enumerations_.erase(enumerations_.begin());
+    const Enumeration copy = enumerations_[value % enumerations_.size()];
+    enumerations_.push_back(copy);
+    return {};
+  }
+
+  // Ends the collection while its enumerators live on, and holds on to one
+  // element obtained from it: that element must outlive the collection, and
+  // the enumerators yield nothing from then on.
+  std::string EndCollection(std::uint16_t value) {
+    std::shared_ptr<Thing> held;
+    std::string held_key;
+    if (!model_.empty()) {
+      held_key = model_[value % model_.size()].key;
+      held = real_->Item(held_key);
+    }
+    model_.clear();
+    real_ = std::make_unique<platform::Collection<Thing>>();
+    for (Enumeration& enumeration : enumerations_) enumeration.ended = true;
+    if (held && held->key != held_key) return "an element obtained dies with its collection";
     return {};
   }
 
   std::string StepEnumeration(std::uint16_t value) {
     if (enumerations_.empty()) return {};
     Enumeration& enumeration = enumerations_[value % enumerations_.size()];
+    if (enumeration.ended) {
+      return enumeration.real.Next() == nullptr
+                 ? std::string()
+                 : "an enumeration yields after its collection's end";
+    }
     const auto expected = std::find_if(model_.begin(), model_.end(), [&](const Entry& entry) {
       return entry.sequence >= enumeration.next_sequence;
     });
@@ -188,7 +223,8 @@ class Checker {
     return {};
   }
 
-  platform::Collection<Thing> real_;
+  std::unique_ptr<platform::Collection<Thing>> real_ =
+      std::make_unique<platform::Collection<Thing>>();
   std::vector<Entry> model_;
   std::vector<Enumeration> enumerations_;
   std::uint64_t next_sequence_ = 0;

@@ -296,17 +296,27 @@ TEST(CollectionEnumerationTest, ExhaustedEnumeratorYieldsLaterAdditions) {
   EXPECT_EQ(enumerator.Next(), nullptr);
 }
 
+// However far an enumerator got (not started, midway, exhausted), once its
+// collection is gone it yields nothing, however often it is asked, and so do
+// its copies, made before the end or after.
 TEST(CollectionEnumerationTest, EnumeratorThatOutlivesItsCollectionYieldsNothing) {
-  auto things = std::make_unique<Collection<Thing>>();
-  things->Add(std::make_shared<Thing>(Thing{"a"}), "a");
-  things->Add(std::make_shared<Thing>(Thing{"b"}), "b");
-  auto enumerator = things->NewEnum();
-  const auto copy = enumerator;
-  ASSERT_EQ(enumerator.Next()->name, "a");
-  things.reset();
-  EXPECT_EQ(enumerator.Next(), nullptr);
-  auto later = copy;
-  EXPECT_EQ(later.Next(), nullptr);
+  for (int steps = 0; steps <= 3; ++steps) {
+    SCOPED_TRACE("steps before the end: " + std::to_string(steps));
+    auto things = std::make_unique<Collection<Thing>>();
+    things->Add(std::make_shared<Thing>(Thing{"a"}), "a");
+    things->Add(std::make_shared<Thing>(Thing{"b"}), "b");
+    auto enumerator = things->NewEnum();
+    for (int i = 0; i < steps; ++i) (void)enumerator.Next();
+    const auto copy_before = enumerator;
+    things.reset();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(enumerator.Next(), nullptr) << "call " << i;
+    auto copy_after = enumerator;
+    auto copy_of_copy = copy_before;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(copy_after.Next(), nullptr) << "call " << i;
+      EXPECT_EQ(copy_of_copy.Next(), nullptr) << "call " << i;
+    }
+  }
 }
 
 TEST(CollectionEnumerationTest, MovedFromEnumeratorGoesOnWhereItWas) {
