@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "platform/core/collection.h"
+#include "platform/core/ref.h"
 #include "platform/core/runtime_error.h"
 
 namespace collection_model {
 
-struct Thing {
+struct Thing : platform::RefCounted {
+  explicit Thing(std::string thing_key) : key(std::move(thing_key)) {}
   std::string key;
 };
 
@@ -70,7 +72,7 @@ class Checker {
     }
     std::size_t at = 0;
     for (const auto& element : *real_) {
-      if (at >= model_.size() || element != model_[at].item) {
+      if (at >= model_.size() || !(model_[at].item == element)) {
         return std::string("enumeration differs at ") + std::to_string(at) + " after " + after;
       }
       ++at;
@@ -84,7 +86,7 @@ class Checker {
  private:
   struct Entry {
     std::string key;
-    std::shared_ptr<Thing> item;
+    platform::Ref<Thing> item;
     std::uint64_t sequence;
   };
   struct Enumeration {
@@ -127,7 +129,7 @@ class Checker {
   }
 
   std::string Add(const std::string& key) {
-    auto item = std::make_shared<Thing>(Thing{key});
+    auto item = platform::MakeRef<Thing>(key);
     if (Find(key) != model_.end()) {
       return ExpectFailure("adding under a key in use", [&] { real_->Add(item, key); });
     }
@@ -190,7 +192,7 @@ class Checker {
   // element obtained from it: that element must outlive the collection, and
   // the enumerators yield nothing from then on.
   std::string EndCollection(std::uint16_t value) {
-    std::shared_ptr<Thing> held;
+    platform::Ref<Thing> held;
     std::string held_key;
     if (!model_.empty()) {
       held_key = model_[value % model_.size()].key;
@@ -214,7 +216,7 @@ class Checker {
     const auto expected = std::find_if(model_.begin(), model_.end(), [&](const Entry& entry) {
       return entry.sequence >= enumeration.next_sequence;
     });
-    const std::shared_ptr<Thing> got = enumeration.real.Next();
+    const platform::Ref<Thing> got = enumeration.real.Next();
     if (expected == model_.end()) {
       return got == nullptr ? std::string() : "an enumeration yields past the end";
     }
