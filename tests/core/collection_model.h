@@ -30,7 +30,7 @@ class Checker {
   // key or its enumerator. Returns "" while the two agree.
   std::string Step(std::uint8_t choice, std::uint16_t value) {
     ++operations_;
-    switch (choice % 13) {
+    switch (choice % 15) {
       case 0:
       case 1:
         return Add(KeyFor(value));
@@ -57,6 +57,10 @@ class Checker {
         return RemoveEveryOther();
       case 11:
         return Remove(model_.empty() ? KeyFor(value) : model_[value % model_.size()].key);
+      case 13:
+        return StartLoop();
+      case 14:
+        return StepLoop(value);
       default:
         // Rarely the end of the collection (a new one takes its place), so
         // that most runs grow and compact; otherwise a copy of an enumerator.
@@ -93,6 +97,14 @@ class Checker {
     platform::Collection<Thing>::Enumerator real;
     std::uint64_t next_sequence;  // the model's place: the first not yet passed
     bool ended = false;           // its collection is gone: it yields nothing
+  };
+  // A range-for's iterator, kept open across operations: the element in
+  // hand, which it took no count of, must stay alive whatever happens.
+  struct Loop {
+    platform::Collection<Thing>::Iterator real;
+    std::string key;              // of the element in hand
+    std::uint64_t next_sequence;  // the model's place: the first not yet passed
+    bool ended = false;
   };
 
   // A small key space, so that keys are often in use and often absent, with
@@ -180,6 +192,42 @@ class Checker {
     return {};
   }
 
+  // The model's next element for a place, or model_.end().
+  [[nodiscard]] std::vector<Entry>::const_iterator NextFrom(std::uint64_t next_sequence) const {
+    return std::find_if(model_.begin(), model_.end(),
+                        [&](const Entry& entry) { return entry.sequence >= next_sequence; });
+  }
+
+  std::string StartLoop() {
+    if (loops_.size() == 2) loops_.erase(loops_.begin());
+    auto real = real_->begin();
+    const auto expected = NextFrom(0);
+    if (expected == model_.end()) {
+      return real == real_->end() ? std::string() : "a loop over nothing yields";
+    }
+    if (!(expected->item == *real)) return "a loop starts at another element";
+    loops_.push_back({real, expected->key, expected->sequence + 1});
+    return {};
+  }
+
+  std::string StepLoop(std::uint16_t value) {
+    if (loops_.empty()) return {};
+    const std::size_t at = value % loops_.size();
+    Loop& loop = loops_[at];
+    if ((*loop.real)->key != loop.key) return "a loop's element in hand changed or died";
+    ++loop.real;
+    const auto expected = loop.ended ? model_.end() : NextFrom(loop.next_sequence);
+    if (expected == model_.end()) {
+      const bool done = loop.real == real_->end();
+      loops_.erase(loops_.begin() + static_cast<std::ptrdiff_t>(at));
+      return done ? std::string() : "a loop yields past the end";
+    }
+    if (!(expected->item == *loop.real)) return "a loop yields another element";
+    loop.key = expected->key;
+    loop.next_sequence = expected->sequence + 1;
+    return {};
+  }
+
   std::string CopyEnumeration(std::uint16_t value) {
     if (enumerations_.empty()) return {};
     if (enumerations_.size() == 4) enumerations_.erase(enumerations_.begin());
@@ -201,6 +249,7 @@ class Checker {
     model_.clear();
     real_ = std::make_unique<platform::Collection<Thing>>();
     for (Enumeration& enumeration : enumerations_) enumeration.ended = true;
+    for (Loop& loop : loops_) loop.ended = true;
     if (held && held->key != held_key) return "an element obtained dies with its collection";
     return {};
   }
@@ -229,6 +278,7 @@ class Checker {
       std::make_unique<platform::Collection<Thing>>();
   std::vector<Entry> model_;
   std::vector<Enumeration> enumerations_;
+  std::vector<Loop> loops_;
   std::uint64_t next_sequence_ = 0;
   std::uint64_t operations_ = 0;
 };
