@@ -121,14 +121,15 @@ class Collection final {
       }
       // The end pointer itself, one load, rather than data() + size().
       const Entry* const end = std::to_address(collection_->entries_.end());
-      while (at_ < end) {
-        // Pointers, not indexes: no multiplication by the entry's size a step.
-        const Entry* entry = at_++;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-        if ((entry->sequence & kGone) == 0) {
+      // Pointers, not indexes: no multiplication by the entry's size a step.
+      for (const Entry* entry = at_; entry < end; ++entry) {  // NOLINT(*-pointer-arithmetic)
+        if ((entry->sequence & kGone) == 0) [[likely]] {
+          at_ = entry + 1;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
           next_sequence_ = entry->sequence + 1;
           return entry;
         }
       }
+      at_ = end;
       return nullptr;
     }
 
@@ -169,8 +170,16 @@ class Collection final {
 
     [[nodiscard]] T* operator*() const noexcept { return current_; }
     Iterator& operator++() noexcept {
-      const Entry* next = enumerator_.Advance();
-      current_ = next != nullptr ? next->item.get() : nullptr;
+      if (const Entry* next = enumerator_.Advance()) {
+        current_ = next->item.get();
+        // A live entry always holds its element; saying so spares the loop a
+        // second test (of current_ against the end) each step.
+        if (current_ == nullptr) {
+          __builtin_unreachable();
+        }
+      } else {
+        current_ = nullptr;
+      }
       return *this;
     }
     void operator++(int) noexcept { ++*this; }
