@@ -16,6 +16,8 @@
 //   A range-for hands its body the stored object itself (T*), taking no
 //   count: that object stays alive until the loop ends, whatever the body
 //   does to the collection; to keep it longer, the body takes a Ref of it.
+//   (So an element removed while a range-for runs is released later: when
+//   removed entries are next compacted away, or at the collection's end.)
 //   Destroying the collection releases its references to all elements (once
 //   no range-for over it runs any more).
 // - Cost: Add, Item and Remove take average O(1) (a hash index over a dense
