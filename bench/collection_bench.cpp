@@ -1,23 +1,30 @@
 // SPDX-License-Identifier: MIT
-// The pet collection beside three baselines, phase by phase, for N pets:
+// The pet collection beside four baselines, phase by phase, for N pets:
 // Add all, Item each in order and shuffled, enumerate touching each pet,
 // Remove every second, enumerate again, release. Every cell runs five rounds,
-// those of all contenders in one shuffled order; prints each cell's median
-// nanoseconds per operation with the rounds' spread, the ratio of CPets to
-// the best baseline, and bytes per pet.
+// those of all contenders in one shuffled order; the whole run is made twice,
+// first with the process's one thread, then with a second thread alive (as
+// in the program, whose toolkit starts threads: the C++ library's counted
+// references then take locked instructions). Prints each cell's median
+// nanoseconds per operation with the rounds' spread, the ratios of CPets to
+// the plain-reference design and to the fair contender (the one that keeps
+// the collection's contract), and bytes per pet.
 //   collection_bench [--small] [Google Benchmark flags]
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -64,7 +71,8 @@ const Workload& WorkloadFor(std::size_t n) {
 }
 
 // The same operations on each contender; each hands out a pet its own way
-// (CPets a counted reference, FnvCompactDict a plain one).
+// (CPets and FairDict a counted reference from Item and none in an
+// enumeration step, FnvCompactDict a plain one everywhere).
 template <class Store>
 struct Contender {
   Store store;
@@ -76,7 +84,7 @@ struct Contender {
   template <class F>
   void ForEach(F&& f) const {
     if constexpr (std::is_same_v<Store, CPets>) {
-      for (const auto& pet : store) f(*pet);  // its own enumeration
+      for (const auto& pet : store) f(*pet);  // its own enumeration, the program's loop
     } else {
       store.ForEach(f);
     }
@@ -212,12 +220,63 @@ Cell Summary(std::vector<double> values) {
   return {median, (values.back() - values.front()) / median};
 }
 
-constexpr int kContenderCount = 4;
+constexpr int kContenderCount = 5;
 const char* kContenders[kContenderCount] = {"CPets", "HashMapAndList", "CompactDict",
-                                            "FnvCompactDict"};
+                                            "FnvCompactDict", "FairDict"};
+constexpr int kPlain = 3;
+constexpr int kFair = 4;
+
+// A second thread, alive and idle (blocked) until the object goes.
+class IdleThread {
+ public:
+  IdleThread()
+      : thread_([this] {
+          std::unique_lock lock(mutex_);
+          wake_.wait(lock, [this] { return done_; });
+        }) {}
+  IdleThread(const IdleThread&) = delete;
+  IdleThread& operator=(const IdleThread&) = delete;
+  IdleThread(IdleThread&&) = delete;
+  IdleThread& operator=(IdleThread&&) = delete;
+  ~IdleThread() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
 
 std::string Name(const char* contender, int phase, std::int64_t n) {
   return std::string(contender) + "/" + kPhaseNames[phase] + "/" + std::to_string(n);
+}
+
+void PrintTable(const char* title, Collector& collector, const std::vector<std::int64_t>& sizes) {
+  std::printf("\n%s\n", title);
+  std::printf("%-17s %7s", "phase", "N");
+  for (const char* contender : kContenders) std::printf(" %16s", contender);
+  std::printf(" %7s %7s %10s\n", "/plain", "/fair", "fair/plain");
+  for (int phase = 0; phase < 7; ++phase) {
+    for (const std::int64_t n : sizes) {
+      Cell cells[kContenderCount];
+      for (int c = 0; c < kContenderCount; ++c) {
+        cells[c] = Summary(collector.rounds[Name(kContenders[c], phase, n)]);
+      }
+      if (cells[0].median == 0) continue;  // filtered out
+      std::printf("%-17s %7lld", kPhaseNames[phase], static_cast<long long>(n));
+      for (const Cell& cell : cells) std::printf(" %9.1f ±%4.1f%%", cell.median, 50 * cell.spread);
+      std::printf(" %7.2f %7.2f %10.2f\n", cells[0].median / cells[kPlain].median,
+                  cells[0].median / cells[kFair].median,
+                  cells[kFair].median / cells[kPlain].median);
+    }
+  }
 }
 
 }  // namespace
@@ -262,34 +321,29 @@ int main(int argc, char** argv) {
       reg("CompactDict", [p](benchmark::State& s) { Run<Contender<baseline::CompactDict>>(s, p); });
       reg("FnvCompactDict",
           [p](benchmark::State& s) { Run<Contender<baseline::FnvCompactDict>>(s, p); });
+      reg("FairDict", [p](benchmark::State& s) { Run<Contender<baseline::FairDict>>(s, p); });
     }
   }
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
+  // Without a second thread first: once one has run, the C++ library
+  // takes the process as threaded for good.
+  Collector single;
+  benchmark::RunSpecifiedBenchmarks(&single);
+  Collector threaded;
+  {
+    const IdleThread idle;
+    benchmark::RunSpecifiedBenchmarks(&threaded);
+  }
 
   std::printf(
       "\nns per operation: median of the rounds, ± half their range (slowest - fastest) as a\n"
       "share of the median;\n"
-      "ratio: CPets / the best baseline, medians (<= 1.00 is at or below it)\n");
-  std::printf("%-17s %7s", "phase", "N");
-  for (const char* contender : kContenders) std::printf(" %16s", contender);
-  std::printf(" %7s  %s\n", "ratio", "best baseline");
-  for (int phase = 0; phase < 7; ++phase) {
-    for (const std::int64_t n : sizes) {
-      Cell cells[kContenderCount];
-      int best = 1;
-      for (int c = 0; c < kContenderCount; ++c) {
-        cells[c] = Summary(collector.rounds[Name(kContenders[c], phase, n)]);
-        if (c > 0 && cells[c].median < cells[best].median) best = c;
-      }
-      if (cells[0].median == 0) continue;  // filtered out
-      std::printf("%-17s %7lld", kPhaseNames[phase], static_cast<long long>(n));
-      for (const Cell& cell : cells) std::printf(" %9.1f ±%4.1f%%", cell.median, 50 * cell.spread);
-      std::printf(" %7.2f  %s\n", cells[0].median / cells[best].median, kContenders[best]);
-    }
-  }
+      "/plain: CPets / FnvCompactDict (plain references, no contract), /fair: CPets / FairDict\n"
+      "(the same contract), fair/plain: FairDict / FnvCompactDict; medians, <= 1.00 is at or "
+      "below\n");
+  PrintTable("one thread", single, sizes);
+  PrintTable("a second thread alive", threaded, sizes);
   std::printf("\nbytes per pet (heap, after adding N); ratio: CPets / the smallest baseline\n");
   std::printf("%-17s %7s", "", "N");
   for (const char* contender : kContenders) std::printf(" %16s", contender);
@@ -299,7 +353,8 @@ int main(int argc, char** argv) {
     const double bytes[kContenderCount] = {BytesPerPet<Contender<CPets>>(size),
                                            BytesPerPet<Contender<baseline::HashMapAndList>>(size),
                                            BytesPerPet<Contender<baseline::CompactDict>>(size),
-                                           BytesPerPet<Contender<baseline::FnvCompactDict>>(size)};
+                                           BytesPerPet<Contender<baseline::FnvCompactDict>>(size),
+                                           BytesPerPet<Contender<baseline::FairDict>>(size)};
     std::printf("%-17s %7lld", "", static_cast<long long>(n));
     for (const double b : bytes) std::printf(" %16.1f", b);
     std::printf(" %7.2f\n", bytes[0] / *std::min_element(bytes + 1, bytes + kContenderCount));

@@ -3,11 +3,14 @@
 
 #include <string>
 
+#include "platform/core/ref.h"
+
 // The record of one pet: five texts, each read as a copy and written as the
 // pet's own copy. Nothing is checked or changed: any text, of any length,
 // empty or with any characters (NUL included), is kept exactly as written.
-// Pets are shared by std::shared_ptr; a pet holds no link to its collection.
-class CPet final {
+// Pets are shared by platform::Ref (the count is in the pet); a pet holds no
+// link to its collection.
+class CPet final : public platform::RefCounted {
  public:
   [[nodiscard]] std::string PetCode() const { return pet_code_; }
   void PetCode(std::string strPetCode) noexcept { pet_code_ = std::move(strPetCode); }

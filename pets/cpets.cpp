@@ -7,7 +7,7 @@
 
 void CPets::Add(std::string strPetName, std::string strAnimalType, std::string strBreed,
                 std::string strColor, std::string strPetCode) {
-  auto pet = std::make_shared<CPet>();
+  auto pet = platform::MakeRef<CPet>();
   pet->PetCode(std::move(strPetCode));
   pet->PetName(std::move(strPetName));
   pet->AnimalType(std::move(strAnimalType));

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,10 +37,10 @@ class CPets final {
 
   // The stored pet itself (not a copy) under the key; the key is only ever a
   // key, never a position.
-  [[nodiscard]] std::shared_ptr<CPet> Item(std::string_view strKey) const {
+  [[nodiscard]] platform::Ref<CPet> Item(std::string_view strKey) const {
     return colPets.Item(strKey);
   }
-  [[nodiscard]] std::shared_ptr<CPet> operator[](std::string_view strKey) const {
+  [[nodiscard]] platform::Ref<CPet> operator[](std::string_view strKey) const {
     return Item(strKey);
   }
 
@@ -52,7 +51,8 @@ class CPets final {
   [[nodiscard]] std::int32_t Count() const noexcept { return colPets.Count(); }
 
   // A new enumerator over the stored pets, in the order of adding; also what a
-  // range-for over a CPets runs through.
+  // range-for over a CPets runs through (its body gets each pet as a CPet*,
+  // alive until the loop ends).
   [[nodiscard]] Enumerator NewEnum() const noexcept { return colPets.NewEnum(); }
   [[nodiscard]] auto begin() const { return colPets.begin(); }
   [[nodiscard]] auto end() const noexcept { return colPets.end(); }

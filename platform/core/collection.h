@@ -9,11 +9,17 @@
 // - Keys: text (UTF-8 bytes), compared exactly, byte for byte: " 1", "1" and
 //   " 01" are three keys; case, blanks and any character, NUL included, count.
 //   A key is only ever a key, never a position.
-// - Elements are std::shared_ptr<T>, never empty. Item and enumeration hand
-//   out the stored objects themselves (new counted references), not copies;
-//   an object so obtained stays alive while its holder keeps it, after its
-//   removal or the collection's end included. Destroying the collection
-//   releases its references to all elements.
+// - Elements are platform::Ref<T> (T derives from platform::RefCounted),
+//   never empty. Item and Next hand out the stored objects themselves (new
+//   counted references), not copies; an object so obtained stays alive while
+//   its holder keeps it, after its removal or the collection's end included.
+//   A range-for hands its body the stored object itself (T*), taking no
+//   count: that object stays alive until the loop ends, whatever the body
+//   does to the collection; to keep it longer, the body takes a Ref of it.
+//   (So an element removed while a range-for runs is released later: when
+//   removed entries are next compacted away, or at the collection's end.)
+//   Destroying the collection releases its references to all elements (once
+//   no range-for over it runs any more).
 // - Cost: Add, Item and Remove take average O(1) (a hash index over a dense
 //   array of entries); Count O(1); an enumeration O(1) a step, amortised.
 // - Failures raise platform::RuntimeError naming the key, and leave the
@@ -31,7 +37,7 @@
 //   that a step handed out stays alive while the holder keeps it, even if it
 //   is removed meanwhile.
 // - An enumerator that outlives its collection yields nothing more.
-// - One thread: nothing is locked.
+// - One thread: nothing is locked, and the counts are not atomic.
 
 #include <algorithm>
 #include <bit>
@@ -39,42 +45,48 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/core/ref.h"
 #include "platform/core/runtime_error.h"
 
 namespace platform {
 
 template <class T>
 class Collection final {
-  // An entry keeps no hash (8 bytes less each, room the sequence number
-  // takes instead): a new index hashes the keys again.
+  // An entry keeps its key's hash: a new index places the entries without
+  // hashing a key again, and a probe compares a key only where the hashes
+  // agree.
   struct Entry {
-    std::uint64_t sequence = 0;  // how many elements were added before this one
+    std::uint64_t sequence = 0;  // elements added before this one; kGone once removed
+    std::uint64_t hash = 0;
     std::string key;
-    std::shared_ptr<T> item;  // empty once removed, until the next compaction
+    Ref<T> item;  // empty once removed, unless a range-for held it then
   };
+  static constexpr std::uint64_t kGone = std::uint64_t{1} << 63U;
 
-  // What a collection shares with its enumerators: how many compactions it
-  // has made, or kEnded once it is gone.
-  struct Epoch {
-    std::uint64_t compactions = 0;
+  // What a collection shares with its enumerators. `stamp` changes whenever
+  // an entry may have moved (a compaction, a new buffer) and at the end.
+  struct Shared final : RefCounted {
+    std::uint64_t stamp = 0;
+    bool ended = false;
+    std::size_t loops = 0;       // range-for iterators alive
+    std::vector<Entry> orphans;  // the entries of an ended collection, while loops run
   };
-  static constexpr std::uint64_t kEnded = std::numeric_limits<std::uint64_t>::max();
 
  public:
   // Steps through the collection as the contract above says. Next() hands
   // out the next element, or an empty reference once none is left; it can be
   // called again later and then yields what was added meanwhile.
   //
-  // An enumerator keeps its place as an entry number, valid until the next
-  // compaction, and the sequence number of the next element it has not
-  // passed; after a compaction it finds its place again from the latter
-  // (entries stay sorted by sequence number). Copies enumerate on their own.
+  // An enumerator keeps its place as a pointer to the next entry, valid while
+  // the shared stamp stays as it was, and the sequence number of the next
+  // element it has not passed; when the stamp changes it finds its place
+  // again from the latter (entries stay sorted by sequence number). Copies
+  // enumerate on their own.
   //
   // No move members on purpose: a move falls back to the copy, so that a
   // moved-from enumerator still enumerates.
@@ -85,126 +97,153 @@ class Collection final {
     Enumerator& operator=(const Enumerator&) noexcept = default;
     ~Enumerator() = default;
 
-    [[nodiscard]] std::shared_ptr<T> Next() {
-      const std::shared_ptr<T>* item = Advance();
-      return item != nullptr ? *item : nullptr;
+    [[nodiscard]] Ref<T> Next() {
+      const Entry* entry = Advance();
+      return entry != nullptr ? entry->item : Ref<T>();
     }
 
    private:
     friend class Collection;
     explicit Enumerator(const Collection& collection) noexcept
         : collection_(&collection),
-          epoch_(collection.epoch_),
-          compactions_(collection.epoch_->compactions) {}
+          shared_(collection.shared_),
+          stamp_(collection.shared_->stamp),
+          at_(collection.entries_.data()) {}
 
-    // The stored reference of the next element, or nullptr if there is none
-    // (now) or the collection is gone.
-    [[nodiscard]] const std::shared_ptr<T>* Advance() noexcept {
-      if (epoch_->compactions != compactions_ && !FindPlace()) [[unlikely]] {
-        return nullptr;
+    // The next entry with an element, or nullptr if there is none (now) or
+    // the collection is gone. Once it is gone the enumerator keeps its old
+    // stamp, so every later step (and every copy) stops here again.
+    [[nodiscard]] const Entry* Advance() noexcept {
+      if (shared_->stamp != stamp_) [[unlikely]] {
+        if (shared_->ended) {
+          return nullptr;
+        }
+        stamp_ = shared_->stamp;
+        at_ = collection_->PlaceOf(next_sequence_);
       }
-      // Iterators, not indexes: no division by the entry's size a step.
-      const auto& entries = collection_->entries_;
-      const auto end = entries.end();
-      for (auto entry = entries.begin() + static_cast<std::ptrdiff_t>(position_); entry < end;
-           ++entry) {
-        ++position_;
-        if (entry->item) {
+      // The end pointer itself, one load, rather than data() + size().
+      const Entry* const end = std::to_address(collection_->entries_.end());
+      // Pointers, not indexes: no multiplication by the entry's size a step.
+      for (const Entry* entry = at_; entry < end; ++entry) {  // NOLINT(*-pointer-arithmetic)
+        if ((entry->sequence & kGone) == 0) [[likely]] {
+          at_ = entry + 1;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
           next_sequence_ = entry->sequence + 1;
-          return &entry->item;
+          return entry;
         }
       }
+      at_ = end;
       return nullptr;
     }
 
-    // After a compaction: the first entry not yet passed. False once the
-    // collection is gone. Cold, so that it stays out of Advance and a step
-    // is small enough for the compiler to inline into the caller's loop.
-    [[gnu::cold]] bool FindPlace() noexcept {
-      compactions_ = epoch_->compactions;
-      if (compactions_ == kEnded) {
-        return false;
-      }
-      const auto& entries = collection_->entries_;
-      const auto place = std::partition_point(
-          entries.begin(), entries.end(),
-          [this](const Entry& entry) { return entry.sequence < next_sequence_; });
-      position_ = static_cast<std::size_t>(place - entries.begin());
-      return true;
-    }
-
-    const Collection* collection_;  // read only while the epoch says it lives
-    std::shared_ptr<const Epoch> epoch_;
-    std::uint64_t compactions_;
-    std::size_t position_ = 0;         // the next entry to look at
+    const Collection* collection_;  // read only while the shared part says it lives
+    Ref<Shared> shared_;
+    std::uint64_t stamp_;
+    const Entry* at_;                  // the next entry to look at
     std::uint64_t next_sequence_ = 0;  // no element before this one is yielded again
   };
 
   struct Sentinel final {};
 
   // An input iterator over an Enumerator, for range-for and the algorithms.
-  // It keeps the current element alive itself, by a counted reference of its
-  // own, so the body of a loop may remove it, or end the collection. Taking
-  // and dropping that count is about half of a step's instructions; a
-  // reference to the stored element would be cheaper, and dangle in just
-  // those two cases.
+  // It hands out the stored object (T*) and takes no count of it: while any
+  // such iterator lives, the collection keeps what is removed (and, at its
+  // end, all its entries) instead of releasing it, so the body of a loop may
+  // remove the element in hand, or end the collection.
   class Iterator final {
    public:
-    using value_type = std::shared_ptr<T>;
+    using value_type = T*;
     using difference_type = std::ptrdiff_t;
     using iterator_concept = std::input_iterator_tag;
 
-    [[nodiscard]] const std::shared_ptr<T>& operator*() const noexcept { return current_; }
-    [[nodiscard]] T* operator->() const noexcept { return current_.get(); }
+    Iterator(const Iterator& other) noexcept
+        : enumerator_(other.enumerator_), current_(other.current_) {
+      ++enumerator_.shared_->loops;
+    }
+    Iterator& operator=(const Iterator& other) noexcept {
+      Iterator(other).Swap(*this);
+      return *this;
+    }
+    Iterator(Iterator&& other) noexcept : Iterator(other) {}
+    Iterator& operator=(Iterator&& other) noexcept {
+      Iterator(other).Swap(*this);
+      return *this;
+    }
+    ~Iterator() { --enumerator_.shared_->loops; }
+
+    [[nodiscard]] T* operator*() const noexcept { return current_; }
     Iterator& operator++() noexcept {
-      if (const std::shared_ptr<T>* next = enumerator_.Advance()) {
-        current_ = *next;
+      if (const Entry* next = enumerator_.Advance()) {
+        current_ = next->item.get();
+        // A live entry always holds its element; saying so spares the loop a
+        // second test (of current_ against the end) each step.
+        if (current_ == nullptr) {
+          __builtin_unreachable();
+        }
       } else {
-        current_.reset();
+        current_ = nullptr;
       }
       return *this;
     }
     void operator++(int) noexcept { ++*this; }
     [[nodiscard]] friend bool operator==(const Iterator& it, Sentinel /*end*/) noexcept {
-      return !it.current_;
+      return it.current_ == nullptr;
     }
 
    private:
     friend class Collection;
-    explicit Iterator(Enumerator enumerator) noexcept : enumerator_(std::move(enumerator)) {
+    // Made in place (no Enumerator copied in): one count of the shared part
+    // taken, none dropped.
+    explicit Iterator(const Collection& collection) noexcept : enumerator_(collection) {
+      ++enumerator_.shared_->loops;
       ++*this;
+    }
+    void Swap(Iterator& other) noexcept {
+      std::swap(enumerator_, other.enumerator_);
+      std::swap(current_, other.current_);
     }
 
     Enumerator enumerator_;
-    std::shared_ptr<T> current_;
+    T* current_ = nullptr;
   };
 
-  Collection() : epoch_(std::make_shared<Epoch>()) {}
+  Collection() : shared_(MakeRef<Shared>()) {}
   // A runtime object, reached by reference: neither copied nor moved, so that
   // enumerators never lose it.
   Collection(const Collection&) = delete;
   Collection& operator=(const Collection&) = delete;
   Collection(Collection&&) = delete;
   Collection& operator=(Collection&&) = delete;
-  ~Collection() { epoch_->compactions = kEnded; }
+  ~Collection() {
+    shared_->ended = true;
+    ++shared_->stamp;
+    if (shared_->loops > 0) {
+      shared_->orphans = std::move(entries_);  // a move: allocates nothing
+    }
+  }
 
-  void Add(std::shared_ptr<T> item, std::string key) {
+  void Add(Ref<T> item, std::string key) {
     if (!item) {
       throw RuntimeError("an empty reference cannot be added to a collection");
     }
     if (live_ == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       throw RuntimeError("the collection is full: it cannot hold more elements");
     }
-    const std::size_t hash = Hash(key);
+    const std::uint64_t hash = Hash(key);
     if (Find(key, hash) != kNotFound) {
       throw RuntimeError("the key " + QuoteForMessage(key) +
                          " is already in use in this collection");
     }
     if (index_.empty() || (entries_.size() + 1) * 4 > index_.size() * 3) {
-      Reindex(std::vector<std::uint32_t>(CapacityFor(live_ + 1), kEmpty));
+      // While a loop runs, removed entries stay (they hold what it may use).
+      const std::size_t kept = shared_->loops > 0 ? entries_.size() : live_;
+      Reindex(std::vector<std::uint32_t>(CapacityFor(kept + 1), kEmpty));
     }
-    entries_.push_back(Entry{added_, std::move(key), std::move(item)});
+    const Entry* const before = entries_.data();
+    entries_.push_back(Entry{added_, hash, std::move(key), std::move(item)});
     // Nothing below can fail: the element is in.
+    if (entries_.data() != before) {
+      ++shared_->stamp;  // a new buffer
+    }
     ++added_;
     ++live_;
     index_[FreeSlot(hash)] = static_cast<std::uint32_t>(entries_.size() - 1);
@@ -213,28 +252,32 @@ class Collection final {
   void Remove(std::string_view key) {
     const std::size_t slot = Find(key, Hash(key));
     if (slot == kNotFound) {
-      throw RuntimeError("nothing is stored under the key " + QuoteForMessage(key) +
-                         " in this collection");
+      ThrowAbsent(key);
     }
     Entry& entry = entries_[index_[slot]];
     index_[slot] = kRemoved;
-    std::shared_ptr<T> released = std::move(entry.item);
+    entry.sequence |= kGone;
+    Ref<T> released;
+    if (shared_->loops == 0) {
+      released = std::move(entry.item);
+    }
     std::string().swap(entry.key);
     --live_;
-    // Compact once the removed entries outnumber the live ones; the index
-    // keeps its size, so this allocates nothing and cannot fail.
-    if (entries_.size() - live_ > std::max<std::size_t>(live_, kMinCompaction)) {
+    // Compact once the removed entries outnumber the live ones (and no loop
+    // runs); the index keeps its size, so this allocates nothing and cannot
+    // fail.
+    if (shared_->loops == 0 &&
+        entries_.size() - live_ > std::max<std::size_t>(live_, kMinCompaction)) {
       std::fill(index_.begin(), index_.end(), kEmpty);
       Reindex(std::move(index_));
     }
     // `released` goes last, when the collection is already consistent.
   }
 
-  [[nodiscard]] std::shared_ptr<T> Item(std::string_view key) const {
+  [[nodiscard]] Ref<T> Item(std::string_view key) const {
     const std::size_t slot = Find(key, Hash(key));
-    if (slot == kNotFound) {
-      throw RuntimeError("nothing is stored under the key " + QuoteForMessage(key) +
-                         " in this collection");
+    if (slot == kNotFound) [[unlikely]] {
+      ThrowAbsent(key);
     }
     return entries_[index_[slot]].item;
   }
@@ -242,7 +285,7 @@ class Collection final {
   [[nodiscard]] std::int32_t Count() const noexcept { return static_cast<std::int32_t>(live_); }
 
   [[nodiscard]] Enumerator NewEnum() const noexcept { return Enumerator(*this); }
-  [[nodiscard]] Iterator begin() const noexcept { return Iterator(NewEnum()); }
+  [[nodiscard]] Iterator begin() const noexcept { return Iterator(*this); }
   [[nodiscard]] Sentinel end() const noexcept { return {}; }
 
  private:
@@ -251,14 +294,31 @@ class Collection final {
   static constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max();
   static constexpr std::size_t kMinCompaction = 16;
 
+  // After entries moved: the first entry not yet passed by an enumerator
+  // whose next element is `next_sequence` or later. Out of line and taking
+  // no enumerator, so that an enumerator's state can stay in registers in a
+  // caller's loop.
+  [[nodiscard, gnu::cold, gnu::noinline]] const Entry* PlaceOf(
+      std::uint64_t next_sequence) const noexcept {
+    return std::to_address(std::partition_point(
+        entries_.begin(), entries_.end(),
+        [next_sequence](const Entry& entry) { return (entry.sequence & ~kGone) < next_sequence; }));
+  }
+
+  // Out of line and cold: keeps the message's code out of Item's path.
+  [[noreturn, gnu::cold, gnu::noinline]] static void ThrowAbsent(std::string_view key) {
+    throw RuntimeError("nothing is stored under the key " + QuoteForMessage(key) +
+                       " in this collection");
+  }
+
   // 64-bit FNV-1a: for keys as short as pet codes it takes a few
   // instructions a byte, inline, where std::hash makes a library call.
-  [[nodiscard]] static std::size_t Hash(std::string_view key) noexcept {
+  [[nodiscard]] static std::uint64_t Hash(std::string_view key) noexcept {
     std::uint64_t hash = 14695981039346656037ULL;
     for (const char ch : key) {
       hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
     }
-    return static_cast<std::size_t>(hash);
+    return hash;
   }
 
   // The smallest power of two, at least 8, in which `count` entries fill at
@@ -270,7 +330,7 @@ class Collection final {
 
   // Linear probing. Every probe sequence ends at an empty slot, since at
   // most three quarters of the slots are ever filled or marked removed.
-  [[nodiscard]] std::size_t Find(std::string_view key, std::size_t hash) const noexcept {
+  [[nodiscard]] std::size_t Find(std::string_view key, std::uint64_t hash) const noexcept {
     if (index_.empty()) {
       return kNotFound;
     }
@@ -280,13 +340,13 @@ class Collection final {
       if (at == kEmpty) {
         return kNotFound;
       }
-      if (at != kRemoved && entries_[at].key == key) {
+      if (at != kRemoved && entries_[at].hash == hash && entries_[at].key == key) {
         return slot;
       }
     }
   }
 
-  [[nodiscard]] std::size_t FreeSlot(std::size_t hash) const noexcept {
+  [[nodiscard]] std::size_t FreeSlot(std::uint64_t hash) const noexcept {
     const std::size_t mask = index_.size() - 1;
     std::size_t slot = hash & mask;
     while (index_[slot] != kEmpty && index_[slot] != kRemoved) {
@@ -295,17 +355,20 @@ class Collection final {
     return slot;
   }
 
-  // Drops the removed entries, keeping the order, and indexes the live ones
-  // in `index` (all slots empty, of any power-of-two size that fits them).
-  // Moves of strings and shared_ptrs cannot fail, so neither can this.
+  // Drops the removed entries (unless a loop runs), keeping the order, and
+  // indexes the live ones in `index` (all slots empty, of any power-of-two
+  // size that fits them). Moves of strings and Refs cannot fail, so neither
+  // can this.
   void Reindex(std::vector<std::uint32_t> index) noexcept {
-    if (live_ != entries_.size()) {
-      std::erase_if(entries_, [](const Entry& entry) { return !entry.item; });
-      ++epoch_->compactions;  // enumerators find their places again
+    if (live_ != entries_.size() && shared_->loops == 0) {
+      std::erase_if(entries_, [](const Entry& entry) { return (entry.sequence & kGone) != 0; });
+      ++shared_->stamp;  // enumerators find their places again
     }
     index_ = std::move(index);
     for (std::size_t at = 0; at < entries_.size(); ++at) {
-      index_[FreeSlot(Hash(entries_[at].key))] = static_cast<std::uint32_t>(at);
+      if ((entries_[at].sequence & kGone) == 0) {
+        index_[FreeSlot(entries_[at].hash)] = static_cast<std::uint32_t>(at);
+      }
     }
   }
 
@@ -313,7 +376,7 @@ class Collection final {
   std::vector<std::uint32_t> index_;  // slot -> entry number, kEmpty or kRemoved
   std::size_t live_ = 0;              // entries with an element
   std::uint64_t added_ = 0;           // elements ever added: the next sequence number
-  std::shared_ptr<Epoch> epoch_;      // shared with the enumerators
+  Ref<Shared> shared_;                // shared with the enumerators
 };
 
 }  // namespace platform

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "platform/core/collection.h"
+#include "platform/core/ref.h"
 #include "platform/core/runtime_error.h"
 
 namespace collection_model {
 
-struct Thing {
+struct Thing : platform::RefCounted {
+  explicit Thing(std::string thing_key) : key(std::move(thing_key)) {}
   std::string key;
 };
 
@@ -28,7 +30,7 @@ class Checker {
   // key or its enumerator. Returns "" while the two agree.
   std::string Step(std::uint8_t choice, std::uint16_t value) {
     ++operations_;
-    switch (choice % 12) {
+    switch (choice % 15) {
       case 0:
       case 1:
         return Add(KeyFor(value));
@@ -53,20 +55,28 @@ class Checker {
         return AddMany(value % 64 + 1);
       case 10:
         return RemoveEveryOther();
-      default:
+      case 11:
         return Remove(model_.empty() ? KeyFor(value) : model_[value % model_.size()].key);
+      case 13:
+        return StartLoop();
+      case 14:
+        return StepLoop(value);
+      default:
+        // Rarely the end of the collection (a new one takes its place), so
+        // that most runs grow and compact; otherwise a copy of an enumerator.
+        return value % 16 == 0 ? EndCollection(value) : CopyEnumeration(value);
     }
   }
 
   // Compares the whole state: the count, and an enumeration element by
   // element (the same objects, in the same order).
   std::string Compare(const char* after) const {
-    if (real_.Count() != static_cast<std::int32_t>(model_.size())) {
+    if (real_->Count() != static_cast<std::int32_t>(model_.size())) {
       return std::string("count differs after ") + after;
     }
     std::size_t at = 0;
-    for (const auto& element : real_) {
-      if (at >= model_.size() || element != model_[at].item) {
+    for (const auto& element : *real_) {
+      if (at >= model_.size() || !(model_[at].item == element)) {
         return std::string("enumeration differs at ") + std::to_string(at) + " after " + after;
       }
       ++at;
@@ -80,12 +90,21 @@ class Checker {
  private:
   struct Entry {
     std::string key;
-    std::shared_ptr<Thing> item;
+    platform::Ref<Thing> item;
     std::uint64_t sequence;
   };
   struct Enumeration {
     platform::Collection<Thing>::Enumerator real;
     std::uint64_t next_sequence;  // the model's place: the first not yet passed
+    bool ended = false;           // its collection is gone: it yields nothing
+  };
+  // A range-for's iterator, kept open across operations: the element in
+  // hand, which it took no count of, must stay alive whatever happens.
+  struct Loop {
+    platform::Collection<Thing>::Iterator real;
+    std::string key;              // of the element in hand
+    std::uint64_t next_sequence;  // the model's place: the first not yet passed
+    bool ended = false;
   };
 
   // A small key space, so that keys are often in use and often absent, with
@@ -122,11 +141,11 @@ class Checker {
   }
 
   std::string Add(const std::string& key) {
-    auto item = std::make_shared<Thing>(Thing{key});
+    auto item = platform::MakeRef<Thing>(key);
     if (Find(key) != model_.end()) {
-      return ExpectFailure("adding under a key in use", [&] { real_.Add(item, key); });
+      return ExpectFailure("adding under a key in use", [&] { real_->Add(item, key); });
     }
-    real_.Add(item, key);
+    real_->Add(item, key);
     model_.push_back({key, std::move(item), next_sequence_++});
     return {};
   }
@@ -142,9 +161,9 @@ class Checker {
   std::string Remove(const std::string& key) {
     const auto found = Find(key);
     if (found == model_.end()) {
-      return ExpectFailure("removing an absent key", [&] { real_.Remove(key); });
+      return ExpectFailure("removing an absent key", [&] { real_->Remove(key); });
     }
-    real_.Remove(key);
+    real_->Remove(key);
     model_.erase(found);
     return {};
   }
@@ -162,24 +181,91 @@ class Checker {
   std::string Item(const std::string& key) {
     const auto found = Find(key);
     if (found == model_.end()) {
-      return ExpectFailure("looking up an absent key", [&] { (void)real_.Item(key); });
+      return ExpectFailure("looking up an absent key", [&] { (void)real_->Item(key); });
     }
-    return real_.Item(key) == found->item ? std::string() : "look-up gives another element";
+    return real_->Item(key) == found->item ? std::string() : "look-up gives another element";
   }
 
   std::string StartEnumeration() {
     if (enumerations_.size() == 4) enumerations_.erase(enumerations_.begin());
-    enumerations_.push_back({real_.NewEnum(), 0});
+    enumerations_.push_back({real_->NewEnum(), 0});
+    return {};
+  }
+
+  // The model's next element for a place, or model_.end().
+  [[nodiscard]] std::vector<Entry>::const_iterator NextFrom(std::uint64_t next_sequence) const {
+    return std::find_if(model_.begin(), model_.end(),
+                        [&](const Entry& entry) { return entry.sequence >= next_sequence; });
+  }
+
+  std::string StartLoop() {
+    if (loops_.size() == 2) loops_.erase(loops_.begin());
+    auto real = real_->begin();
+    const auto expected = NextFrom(0);
+    if (expected == model_.end()) {
+      return real == real_->end() ? std::string() : "a loop over nothing yields";
+    }
+    if (!(expected->item == *real)) return "a loop starts at another element";
+    loops_.push_back({real, expected->key, expected->sequence + 1});
+    return {};
+  }
+
+  std::string StepLoop(std::uint16_t value) {
+    if (loops_.empty()) return {};
+    const std::size_t at = value % loops_.size();
+    Loop& loop = loops_[at];
+    if ((*loop.real)->key != loop.key) return "a loop's element in hand changed or died";
+    ++loop.real;
+    const auto expected = loop.ended ? model_.end() : NextFrom(loop.next_sequence);
+    if (expected == model_.end()) {
+      const bool done = loop.real == real_->end();
+      loops_.erase(loops_.begin() + static_cast<std::ptrdiff_t>(at));
+      return done ? std::string() : "a loop yields past the end";
+    }
+    if (!(expected->item == *loop.real)) return "a loop yields another element";
+    loop.key = expected->key;
+    loop.next_sequence = expected->sequence + 1;
+    return {};
+  }
+
+  std::string CopyEnumeration(std::uint16_t value) {
+    if (enumerations_.empty()) return {};
+    if (enumerations_.size() == 4) enumerations_.erase(enumerations_.begin());
+    const Enumeration copy = enumerations_[value % enumerations_.size()];
+    enumerations_.push_back(copy);
+    return {};
+  }
+
+  // Ends the collection while its enumerators live on, and holds on to one
+  // element obtained from it: that element must outlive the collection, and
+  // the enumerators yield nothing from then on.
+  std::string EndCollection(std::uint16_t value) {
+    platform::Ref<Thing> held;
+    std::string held_key;
+    if (!model_.empty()) {
+      held_key = model_[value % model_.size()].key;
+      held = real_->Item(held_key);
+    }
+    model_.clear();
+    real_ = std::make_unique<platform::Collection<Thing>>();
+    for (Enumeration& enumeration : enumerations_) enumeration.ended = true;
+    for (Loop& loop : loops_) loop.ended = true;
+    if (held && held->key != held_key) return "an element obtained dies with its collection";
     return {};
   }
 
   std::string StepEnumeration(std::uint16_t value) {
     if (enumerations_.empty()) return {};
     Enumeration& enumeration = enumerations_[value % enumerations_.size()];
+    if (enumeration.ended) {
+      return enumeration.real.Next() == nullptr
+                 ? std::string()
+                 : "an enumeration yields after its collection's end";
+    }
     const auto expected = std::find_if(model_.begin(), model_.end(), [&](const Entry& entry) {
       return entry.sequence >= enumeration.next_sequence;
     });
-    const std::shared_ptr<Thing> got = enumeration.real.Next();
+    const platform::Ref<Thing> got = enumeration.real.Next();
     if (expected == model_.end()) {
       return got == nullptr ? std::string() : "an enumeration yields past the end";
     }
@@ -188,9 +274,11 @@ class Checker {
     return {};
   }
 
-  platform::Collection<Thing> real_;
+  std::unique_ptr<platform::Collection<Thing>> real_ =
+      std::make_unique<platform::Collection<Thing>>();
   std::vector<Entry> model_;
   std::vector<Enumeration> enumerations_;
+  std::vector<Loop> loops_;
   std::uint64_t next_sequence_ = 0;
   std::uint64_t operations_ = 0;
 };

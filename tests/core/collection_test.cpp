@@ -6,24 +6,40 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/core/ref.h"
 #include "platform/core/runtime_error.h"
 
 namespace {
 
 using platform::Collection;
+using platform::MakeRef;
+using platform::Ref;
 using platform::RuntimeError;
 
-struct Thing {
+struct Thing : platform::RefCounted {
+  explicit Thing(std::string thing_name, int* deaths = nullptr)
+      : name(std::move(thing_name)), deaths_(deaths) {}
+  Thing(const Thing&) = delete;
+  Thing& operator=(const Thing&) = delete;
+  Thing(Thing&&) = delete;
+  Thing& operator=(Thing&&) = delete;
+  ~Thing() {
+    if (deaths_ != nullptr) ++*deaths_;
+  }
   std::string name;
+
+ private:
+  int* deaths_;  // counts this object's end, if given
 };
 
 class CollectionTest : public testing::Test {
  protected:
-  // Adds an element named after its key and keeps a weak view of it.
-  std::shared_ptr<Thing> AddNamed(const std::string& key) {
-    auto thing = std::make_shared<Thing>(Thing{key});
+  // Adds an element named after its key.
+  Ref<Thing> AddNamed(const std::string& key) {
+    auto thing = MakeRef<Thing>(key);
     things_.Add(thing, key);
     return thing;
   }
@@ -82,7 +98,7 @@ TEST_F(CollectionTest, KeyInUseRaisesNamesTheKeyAndChangesNothing) {
   const auto first = AddNamed(" 1");
   AddNamed(" 2");
   try {
-    things_.Add(std::make_shared<Thing>(Thing{"intruder"}), " 1");
+    things_.Add(MakeRef<Thing>("intruder"), " 1");
     FAIL() << "no error for a key in use";
   } catch (const RuntimeError& error) {
     EXPECT_NE(std::string(error.what()).find("\" 1\""), std::string::npos) << error.what();
@@ -121,27 +137,33 @@ TEST_F(CollectionTest, RemoveKeepsTheOrderOfTheRestAndFreesTheKey) {
 }
 
 TEST_F(CollectionTest, ReleasesElementsWithItselfUnlessHeld) {
-  std::weak_ptr<Thing> dropped;
-  std::shared_ptr<Thing> kept;
+  int deaths = 0;
+  Ref<Thing> kept;
   {
     Collection<Thing> local;
-    auto a = std::make_shared<Thing>(Thing{"a"});
-    dropped = a;
-    local.Add(std::move(a), "a");
-    local.Add(std::make_shared<Thing>(Thing{"b"}), "b");
+    local.Add(MakeRef<Thing>("a", &deaths), "a");
+    local.Add(MakeRef<Thing>("b", &deaths), "b");
     kept = local.Item("b");
+    EXPECT_EQ(deaths, 0);
   }
-  EXPECT_TRUE(dropped.expired());
+  EXPECT_EQ(deaths, 1);  // "a" only
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->name, "b");
+  EXPECT_EQ(kept.UseCount(), 1U);
+  kept.reset();
+  EXPECT_EQ(deaths, 2);
 }
 
-TEST_F(CollectionTest, RemovedElementLivesOnWhileHeld) {
-  const auto a = AddNamed("a");
-  const std::weak_ptr<Thing> watch = a;
+TEST_F(CollectionTest, RemovedElementLivesOnWhileHeldAndIsReleasedOtherwise) {
+  int deaths = 0;
+  things_.Add(MakeRef<Thing>("a", &deaths), "a");
+  things_.Add(MakeRef<Thing>("b", &deaths), "b");
+  const auto a = things_.Item("a");
   things_.Remove("a");
-  EXPECT_FALSE(watch.expired());
+  things_.Remove("b");
+  EXPECT_EQ(deaths, 1);  // "b", at once
   EXPECT_EQ(a->name, "a");
+  EXPECT_EQ(a.UseCount(), 1U);
 }
 
 TEST_F(CollectionTest, ManyAddsAndRemovesKeepOrderAndLookUps) {
@@ -177,7 +199,7 @@ class ChangeDuringEnumerationTest : public testing::TestWithParam<ChangeCase> {}
 TEST_P(ChangeDuringEnumerationTest, YieldsWhatIsPresentWhenReached) {
   Collection<Thing> things;
   for (const char* key : {"a", "b", "c", "d"}) {
-    things.Add(std::make_shared<Thing>(Thing{key}), key);
+    things.Add(MakeRef<Thing>(key), key);
   }
   std::vector<std::string> yielded;
   bool changed = false;
@@ -191,45 +213,49 @@ TEST_P(ChangeDuringEnumerationTest, YieldsWhatIsPresentWhenReached) {
   EXPECT_EQ(yielded, GetParam().yielded) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, ChangeDuringEnumerationTest,
-                         testing::Values(ChangeCase{"remove the current",
-                                                    [](Collection<Thing>& c) { c.Remove("a"); },
-                                                    {"a", "b", "c", "d"}},
-                                         ChangeCase{"remove one ahead",
-                                                    [](Collection<Thing>& c) { c.Remove("c"); },
-                                                    {"a", "b", "d"}},
-                                         ChangeCase{"remove all",
-                                                    [](Collection<Thing>& c) {
-                                                      for (const char* key : {"a", "b", "c", "d"})
-                                                        c.Remove(key);
-                                                    },
-                                                    {"a"}},
-                                         ChangeCase{"add one",
-                                                    [](Collection<Thing>& c) {
-                                                      c.Add(std::make_shared<Thing>(Thing{"e"}),
-                                                            "e");
-                                                    },
-                                                    {"a", "b", "c", "d", "e"}},
-                                         ChangeCase{"remove then add the same key",
-                                                    [](Collection<Thing>& c) {
-                                                      c.Remove("b");
-                                                      c.Add(std::make_shared<Thing>(Thing{"b2"}),
-                                                            "b");
-                                                    },
-                                                    {"a", "c", "d", "b2"}}),
-                         [](const testing::TestParamInfo<ChangeCase>& info) {
-                           std::string name = info.param.what;
-                           for (char& ch : name) {
-                             if (ch == ' ') ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangeDuringEnumerationTest,
+    testing::Values(ChangeCase{"remove the current",
+                               [](Collection<Thing>& c) { c.Remove("a"); },
+                               {"a", "b", "c", "d"}},
+                    ChangeCase{"remove one ahead",
+                               [](Collection<Thing>& c) { c.Remove("c"); },
+                               {"a", "b", "d"}},
+                    ChangeCase{"remove all",
+                               [](Collection<Thing>& c) {
+                                 for (const char* key : {"a", "b", "c", "d"}) c.Remove(key);
+                               },
+                               {"a"}},
+                    ChangeCase{"add one",
+                               [](Collection<Thing>& c) { c.Add(MakeRef<Thing>("e"), "e"); },
+                               {"a", "b", "c", "d", "e"}},
+                    ChangeCase{"remove the current and grow the index",
+                               [](Collection<Thing>& c) {
+                                 c.Remove("a");
+                                 c.Remove("b");
+                                 for (const char* key : {"e", "f", "g", "h", "i", "j", "k", "l"})
+                                   c.Add(MakeRef<Thing>(key), key);
+                               },
+                               {"a", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}},
+                    ChangeCase{"remove then add the same key",
+                               [](Collection<Thing>& c) {
+                                 c.Remove("b");
+                                 c.Add(MakeRef<Thing>("b2"), "b");
+                               },
+                               {"a", "c", "d", "b2"}}),
+    [](const testing::TestParamInfo<ChangeCase>& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) {
+        if (ch == ' ') ch = '_';
+      }
+      return name;
+    });
 
 TEST(CollectionEnumerationTest, SurvivesCompactionInTheMiddle) {
   Collection<Thing> things;
   constexpr int kCount = 1000;
   for (int i = 0; i < kCount; ++i) {
-    things.Add(std::make_shared<Thing>(Thing{std::to_string(i)}), std::to_string(i));
+    things.Add(MakeRef<Thing>(std::to_string(i)), std::to_string(i));
   }
   auto enumerator = things.NewEnum();
   for (int i = 0; i < 10; ++i) {
@@ -254,7 +280,7 @@ TEST(CollectionEnumerationTest, SurvivesCompactionInTheMiddle) {
 // one is gone.
 TEST(CollectionEnumerationTest, SurvivesCompactionByGrowthAfterItsElementIsRemoved) {
   Collection<Thing> things;
-  for (const char* key : {"a", "b", "c", "d"}) things.Add(std::make_shared<Thing>(Thing{key}), key);
+  for (const char* key : {"a", "b", "c", "d"}) things.Add(MakeRef<Thing>(key), key);
   auto enumerator = things.NewEnum();
   ASSERT_EQ(enumerator.Next()->name, "a");
   ASSERT_EQ(enumerator.Next()->name, "b");
@@ -264,7 +290,7 @@ TEST(CollectionEnumerationTest, SurvivesCompactionByGrowthAfterItsElementIsRemov
   for (int i = 0; i < 100; ++i) {  // enough to grow the index several times
     std::string key = "k";
     key += std::to_string(i);  // not "k" + ...: a false -Wrestrict in MinGW's GCC 12
-    things.Add(std::make_shared<Thing>(Thing{key}), key);
+    things.Add(MakeRef<Thing>(key), key);
     expected.push_back(key);
   }
   std::vector<std::string> rest;
@@ -272,11 +298,20 @@ TEST(CollectionEnumerationTest, SurvivesCompactionByGrowthAfterItsElementIsRemov
   EXPECT_EQ(rest, expected);
 }
 
+// The next tests step enumerators after deleting their collection, which is
+// what they are about: the enumerator reads the collection only after the
+// shared part says it lives, a check GCC cannot follow, so it warns that the
+// deleted collection may be read. ASan runs these tests and would catch it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+
 // A loop body that ends the collection (its owner goes away during a step):
 // the element in hand stays alive, and the loop ends.
 TEST(CollectionEnumerationTest, LoopWhoseBodyEndsTheCollectionKeepsItsElementAndStops) {
   auto things = std::make_unique<Collection<Thing>>();
-  for (const char* key : {"a", "b", "c"}) things->Add(std::make_shared<Thing>(Thing{key}), key);
+  for (const char* key : {"a", "b", "c"}) things->Add(MakeRef<Thing>(key), key);
   std::vector<std::string> yielded;
   for (const auto& thing : *things) {
     things.reset();
@@ -285,33 +320,78 @@ TEST(CollectionEnumerationTest, LoopWhoseBodyEndsTheCollectionKeepsItsElementAnd
   EXPECT_EQ(yielded, (std::vector<std::string>{"a"}));
 }
 
+// A range-for takes no count of the element in hand: what its body (or a
+// loop nested in it) removes is kept until the collection no longer needs
+// it, and is released by the end of the collection at the latest.
+TEST(CollectionEnumerationTest, NestedLoopsRemovingElementsKeepThemUntilTheLoopsEnd) {
+  int deaths = 0;
+  {
+    Collection<Thing> things;
+    for (int i = 0; i < 40; ++i) {
+      things.Add(MakeRef<Thing>(std::to_string(i), &deaths), std::to_string(i));
+    }
+    std::vector<std::string> outer;
+    std::vector<std::string> inner_names;
+    std::vector<std::string> all;
+    for (Thing* thing : things) {
+      for (Thing* inner : things) {
+        things.Remove(inner->name);  // would compact more than once, were no loop running
+        inner_names.push_back(inner->name);
+      }
+      outer.push_back(thing->name);
+    }
+    for (int i = 0; i < 40; ++i) all.push_back(std::to_string(i));
+    EXPECT_EQ(inner_names, all);
+    EXPECT_EQ(outer, (std::vector<std::string>{"0"}));
+    EXPECT_EQ(things.Count(), 0);
+    EXPECT_EQ(deaths, 0);
+    for (int i = 0; i < 40; ++i) things.Add(MakeRef<Thing>("new", &deaths), std::to_string(i));
+    EXPECT_EQ(things.Count(), 40);
+  }
+  EXPECT_EQ(deaths, 80);
+}
+
 TEST(CollectionEnumerationTest, ExhaustedEnumeratorYieldsLaterAdditions) {
   Collection<Thing> things;
-  things.Add(std::make_shared<Thing>(Thing{"a"}), "a");
+  things.Add(MakeRef<Thing>("a"), "a");
   auto enumerator = things.NewEnum();
   ASSERT_EQ(enumerator.Next()->name, "a");
   EXPECT_EQ(enumerator.Next(), nullptr);
-  things.Add(std::make_shared<Thing>(Thing{"b"}), "b");
+  things.Add(MakeRef<Thing>("b"), "b");
   ASSERT_NE(enumerator.Next(), nullptr);
   EXPECT_EQ(enumerator.Next(), nullptr);
 }
 
+// However far an enumerator got (not started, midway, exhausted), once its
+// collection is gone it yields nothing, however often it is asked, and so do
+// its copies, made before the end or after.
 TEST(CollectionEnumerationTest, EnumeratorThatOutlivesItsCollectionYieldsNothing) {
-  auto things = std::make_unique<Collection<Thing>>();
-  things->Add(std::make_shared<Thing>(Thing{"a"}), "a");
-  things->Add(std::make_shared<Thing>(Thing{"b"}), "b");
-  auto enumerator = things->NewEnum();
-  const auto copy = enumerator;
-  ASSERT_EQ(enumerator.Next()->name, "a");
-  things.reset();
-  EXPECT_EQ(enumerator.Next(), nullptr);
-  auto later = copy;
-  EXPECT_EQ(later.Next(), nullptr);
+  for (int steps = 0; steps <= 3; ++steps) {
+    SCOPED_TRACE("steps before the end: " + std::to_string(steps));
+    auto things = std::make_unique<Collection<Thing>>();
+    things->Add(MakeRef<Thing>("a"), "a");
+    things->Add(MakeRef<Thing>("b"), "b");
+    auto enumerator = things->NewEnum();
+    for (int i = 0; i < steps; ++i) (void)enumerator.Next();
+    const auto copy_before = enumerator;
+    things.reset();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(enumerator.Next(), nullptr) << "call " << i;
+    auto copy_after = enumerator;
+    auto copy_of_copy = copy_before;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(copy_after.Next(), nullptr) << "call " << i;
+      EXPECT_EQ(copy_of_copy.Next(), nullptr) << "call " << i;
+    }
+  }
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(CollectionEnumerationTest, MovedFromEnumeratorGoesOnWhereItWas) {
   Collection<Thing> things;
-  for (const char* key : {"a", "b"}) things.Add(std::make_shared<Thing>(Thing{key}), key);
+  for (const char* key : {"a", "b"}) things.Add(MakeRef<Thing>(key), key);
   auto first = things.NewEnum();
   ASSERT_EQ(first.Next()->name, "a");
   auto second = std::move(first);
@@ -322,7 +402,7 @@ TEST(CollectionEnumerationTest, MovedFromEnumeratorGoesOnWhereItWas) {
 
 TEST(CollectionEnumerationTest, CopiesEnumerateOnTheirOwn) {
   Collection<Thing> things;
-  for (const char* key : {"a", "b", "c"}) things.Add(std::make_shared<Thing>(Thing{key}), key);
+  for (const char* key : {"a", "b", "c"}) things.Add(MakeRef<Thing>(key), key);
   auto first = things.NewEnum();
   ASSERT_EQ(first.Next()->name, "a");
   auto second = first;

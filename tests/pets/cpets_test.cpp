@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ref.h"
 #include "platform/core/runtime_error.h"
 
 namespace {
@@ -159,16 +160,16 @@ TEST(CPetsTest, ItemAndEnumerationHandOutTheStoredPet) {
 }
 
 TEST(CPetsTest, HeldPetsOutliveTheCollectionAndTheRestAreReleased) {
-  std::vector<std::weak_ptr<CPet>> watched;
-  std::shared_ptr<CPet> byItem;
-  std::shared_ptr<CPet> byEnumeration;
+  std::vector<platform::Ref<CPet>> watched;
+  platform::Ref<CPet> byItem;
+  platform::Ref<CPet> byEnumeration;
   {
     CPets pets;
     for (const char* name : {"a", "b", "c", "d"}) {
       AddNext(pets, name);
     }
-    for (const auto& pet : pets) {
-      watched.push_back(pet);
+    for (CPet* pet : pets) {
+      watched.emplace_back(pet);
     }
     byItem = pets.Item(" 2");
     auto enumerator = pets.NewEnum();
@@ -176,10 +177,11 @@ TEST(CPetsTest, HeldPetsOutliveTheCollectionAndTheRestAreReleased) {
     (void)enumerator.Next();
     byEnumeration = enumerator.Next();  // " 3"
   }
-  EXPECT_TRUE(watched[0].expired());
-  EXPECT_FALSE(watched[1].expired());
-  EXPECT_FALSE(watched[2].expired());
-  EXPECT_TRUE(watched[3].expired());
+  // The collection's references are gone: what is left is ours.
+  const std::vector<std::size_t> counts = {1, 2, 2, 1};
+  for (std::size_t i = 0; i < watched.size(); ++i) {
+    EXPECT_EQ(watched[i].UseCount(), counts[i]) << i;
+  }
   EXPECT_EQ(byItem->PetName(), "b");
   EXPECT_EQ(byEnumeration->PetName(), "c");
 }

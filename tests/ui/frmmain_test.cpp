@@ -322,7 +322,7 @@ class FrmMainTest : public WindowFixture {
     QCOMPARE(watched.size(), std::size_t{3});
     QVERIFY(EndsProgram([this] { Key(Qt::Key_Escape); }));
     QVERIFY(window_->Pets() == nullptr);
-    for (const auto& pet : watched) QVERIFY(pet.expired());
+    for (const auto& pet : watched) QCOMPARE(pet.UseCount(), std::size_t{1});
     QVERIFY(!window_->isVisible());
   }
 
@@ -337,7 +337,7 @@ class FrmMainTest : public WindowFixture {
     }));
     QCOMPARE(exits.count(), 0);
     QVERIFY(window_->Pets() == nullptr);
-    QVERIFY(watched.front().expired());
+    QCOMPARE(watched.front().UseCount(), std::size_t{1});
     QVERIFY(!window_->isVisible());
   }
 

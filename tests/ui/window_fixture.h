@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pets/cpets.h"
+#include "platform/core/ref.h"
 #include "tests/ui/message_box_watcher.h"
 #include "tests/ui/strict_warnings.h"
 #include "ui/frmmain.h"
@@ -78,9 +79,11 @@ class WindowFixture : public QObject {
     QWidget* focus = QApplication::focusWidget();
     return focus != nullptr ? focus->objectName() : QString();
   }
-  std::vector<std::weak_ptr<CPet>> WatchPets() const {
-    std::vector<std::weak_ptr<CPet>> watched;
-    for (const auto& pet : *window_->Pets()) watched.push_back(pet);
+  // References of our own to the stored pets: once the window lets its pets
+  // go, each is the pet's only one (UseCount() == 1).
+  std::vector<platform::Ref<CPet>> WatchPets() const {
+    std::vector<platform::Ref<CPet>> watched;
+    for (const auto& pet : *window_->Pets()) watched.emplace_back(pet);
     return watched;
   }
   QList<PetTexts> StoredPets() const {
