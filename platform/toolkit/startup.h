@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/toolkit/error_guard.h"
+#include "platform/toolkit/window_states.h"
 
 namespace platform {
 
@@ -85,6 +86,7 @@ int RunStartupWindow(const ProgramIcon& icon = {}) {
     return 1;
   }
   window->show();
+  detail::KeepOutOfSizedStates(window->windowHandle());
   // Once the window is shown: set before, the toolkit sends the icon to the
   // X server twice while it creates the window (for the native window, then
   // for the widget), a third of a megabyte each time at these six sizes.
