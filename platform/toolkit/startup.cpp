@@ -85,8 +85,9 @@ QString WhatIsMissing(const QString& plugin) {
       }
     }
     return device.isEmpty()
-               ? QStringLiteral("no framebuffer: neither /dev/fb0 nor /dev/graphics/fb0 is there "
-                                "(linuxfb)")
+               ? QStringLiteral(
+                     "no framebuffer: neither /dev/fb0 nor /dev/graphics/fb0 is there "
+                     "(linuxfb)")
                : QStringLiteral("cannot open the framebuffer \"%1\" (linuxfb)").arg(device);
   }
   return QStringLiteral("cannot start the platform \"%1\"").arg(plugin);

@@ -116,7 +116,8 @@ class CommandLineTest final : public QObject {
     QTest::addColumn<QStringList>("absent");
     const QStringList no_display{QStringLiteral("/tmp/.X11-unix/X8765")};
     QTest::newRow("no DISPLAY, no WAYLAND_DISPLAY")
-        << QList<Environment>{} << "petshop: no display: DISPLAY is not set (X11)\n" << no_display;
+        << QList<Environment>{} << "petshop: no display: DISPLAY is not set (X11)\n"
+        << no_display;
     QTest::newRow("a dead DISPLAY") << QList<Environment>{{"DISPLAY", ":8765"}}
                                     << "petshop: cannot open display \":8765\" (X11)\n"
                                     << no_display;
