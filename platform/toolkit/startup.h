@@ -93,7 +93,7 @@ int RunStartupWindow(const ProgramIcon& icon = {}) {
   detail::KeepOutOfSizedStates(window->windowHandle());
   // Once the window is shown: set before, the toolkit sends the icon to the
   // X server twice while it creates the window (for the native window, then
-  // for the widget), a third of a megabyte each time at these six sizes.
+  // for the widget), every size each time.
   detail::SetWindowIcon(icon);
   return QApplication::exec();
 }

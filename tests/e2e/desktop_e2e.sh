@@ -50,8 +50,8 @@ info=$("$window_info" "$window")
 echo "$info"
 class=$(sed -n 's/^wm_class [^ ]* //p' <<<"$info")
 [[ $class == "$wm_class" ]] || fail "WM_CLASS class \"$class\", the entry's StartupWMClass \"$wm_class\""
-[[ $(sed -n 's/^icons //p' <<<"$info") == "16x16 32x32 48x48 64x64 128x128 256x256" ]] ||
-  fail "the window's icons are not the six sizes"
+[[ $(sed -n 's/^icons //p' <<<"$info") == "16x16 32x32 48x48 64x64" ]] ||
+  fail "the window's icons are not the four sizes a window manager draws"
 size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: //p'; }
 plain=$(size "$window")
 kill "$app"
