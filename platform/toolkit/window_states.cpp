@@ -5,12 +5,44 @@
 #include <QWindow>
 
 #if defined(PETSHOP_WAYLAND)
+#include <dlfcn.h>
 #include <qpa/qplatformnativeinterface.h>
+#include <wayland-client-core.h>
+
+#include <cstdint>
 
 #include "xdg-shell-client-protocol.h"
 #endif
 
 namespace platform::detail {
+
+#if defined(PETSHOP_WAYLAND)
+namespace {
+
+// Sends a request without arguments to `proxy`. The Wayland client library
+// is the platform plugin's, found in the process rather than linked: the
+// program loads it only where it runs under Wayland.
+void SendRequest(void* proxy, std::uint32_t opcode) {
+  // Loaded already, by the plugin, out of the global scope: opened again by
+  // name, never loaded here. dlsym hands out functions as data pointers.
+  static void* const library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (library == nullptr) {
+    return;
+  }
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
+  static auto* const marshal =
+      reinterpret_cast<decltype(&wl_proxy_marshal_flags)>(dlsym(library, "wl_proxy_marshal_flags"));
+  static auto* const version =
+      reinterpret_cast<decltype(&wl_proxy_get_version)>(dlsym(library, "wl_proxy_get_version"));
+  // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+  if (marshal != nullptr && version != nullptr) {
+    auto* const request = static_cast<wl_proxy*>(proxy);
+    marshal(request, opcode, nullptr, version(request), 0);
+  }
+}
+
+}  // namespace
+#endif
 
 void KeepOutOfSizedStates(QWindow* window) {
 #if defined(PETSHOP_WAYLAND)
@@ -28,15 +60,14 @@ void KeepOutOfSizedStates(QWindow* window) {
     // the window's xdg_toplevel directly. It leaves in the same batch as the
     // request, and the compositor's answer then configures the window as it
     // was.
-    auto* toplevel = static_cast<xdg_toplevel*>(
-        QGuiApplication::platformNativeInterface()->nativeResourceForWindow("xdg_toplevel",
-                                                                            window));
+    void* toplevel =
+        QGuiApplication::platformNativeInterface()->nativeResourceForWindow("xdg_toplevel", window);
     if (toplevel != nullptr) {
       if ((states & Qt::WindowMaximized) != 0) {
-        xdg_toplevel_unset_maximized(toplevel);
+        SendRequest(toplevel, XDG_TOPLEVEL_UNSET_MAXIMIZED);
       }
       if ((states & Qt::WindowFullScreen) != 0) {
-        xdg_toplevel_unset_fullscreen(toplevel);
+        SendRequest(toplevel, XDG_TOPLEVEL_UNSET_FULLSCREEN);
       }
     }
     window->setWindowStates(states & ~kSized);
