@@ -25,20 +25,21 @@ namespace {
 void SendRequest(void* proxy, std::uint32_t opcode) {
   // Loaded already, by the plugin, out of the global scope: opened again by
   // name, never loaded here. dlsym hands out functions as data pointers.
-  static void* const library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  void* const library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
   if (library == nullptr) {
     return;
   }
   // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
-  static auto* const marshal =
+  auto* const marshal =
       reinterpret_cast<decltype(&wl_proxy_marshal_flags)>(dlsym(library, "wl_proxy_marshal_flags"));
-  static auto* const version =
+  auto* const version =
       reinterpret_cast<decltype(&wl_proxy_get_version)>(dlsym(library, "wl_proxy_get_version"));
   // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
   if (marshal != nullptr && version != nullptr) {
     auto* const request = static_cast<wl_proxy*>(proxy);
     marshal(request, opcode, nullptr, version(request), 0);
   }
+  dlclose(library);  // the plugin's own hold on it stays
 }
 
 }  // namespace
