@@ -231,19 +231,19 @@ PlatformFailureReport::PlatformFailureReport(const ProgramInfo& program) noexcep
 
 PlatformFailureReport::~PlatformFailureReport() { Dismiss(); }
 
-bool PlatformFailureReport::HasScreen() noexcept {
+void PlatformFailureReport::RequireScreen() noexcept {
   if (!active_ || QGuiApplication::primaryScreen() != nullptr) {
-    return true;
+    return;
   }
   // The plugin started but found nothing to show a window on; the toolkit
   // would abort at the window's creation. What the plugin said is dropped:
-  // the one line below says it.
-  State().held.clear();
-  Dismiss();
+  // the one line below says it. As when a plugin cannot start, no
+  // destructors run: nothing is kept that an orderly exit would have to
+  // save, and the half-started platform's teardown is not run.
   std::fprintf(stderr, "%s: %s\n", State().program->name,
                qPrintable(WhatIsMissing(QGuiApplication::platformName())));
   std::fflush(stderr);
-  return false;
+  std::_Exit(1);
 }
 
 void PlatformFailureReport::Dismiss() noexcept {

@@ -54,10 +54,10 @@ class PlatformFailureReport final {
   explicit PlatformFailureReport(const ProgramInfo& program) noexcept;
   Q_DISABLE_COPY_MOVE(PlatformFailureReport)
   ~PlatformFailureReport();
-  // Once the application is built: false, after one line on standard error
-  // that names what is missing, when the platform started with no screen
-  // (linuxfb without a framebuffer), where no window can be made.
-  [[nodiscard]] bool HasScreen() noexcept;
+  // Once the application is built: when the platform started with no screen
+  // (linuxfb without a framebuffer), where no window can be made, ends the
+  // program in the same way, with one line that names what is missing.
+  void RequireScreen() noexcept;
   void Dismiss() noexcept;
 
  private:
@@ -111,9 +111,7 @@ int RunProgram(const ProgramInfo& program, int argc, char** argv) {
   int toolkit_argc = 1;
   detail::PlatformFailureReport report(program);
   GuardedApplication application(toolkit_argc, argv);
-  if (!report.HasScreen()) {
-    return 1;
-  }
+  report.RequireScreen();
   report.Dismiss();
   detail::SetUpApplication(program);
   return RunStartupWindow<StartupWindow>(program.icon);
