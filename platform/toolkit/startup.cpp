@@ -231,7 +231,7 @@ PlatformFailureReport::PlatformFailureReport(const ProgramInfo& program) noexcep
 
 PlatformFailureReport::~PlatformFailureReport() { Dismiss(); }
 
-void PlatformFailureReport::RequireScreen() noexcept {
+void PlatformFailureReport::RequireScreen() const noexcept {
   if (!active_ || QGuiApplication::primaryScreen() != nullptr) {
     return;
   }

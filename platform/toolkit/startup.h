@@ -57,7 +57,7 @@ class PlatformFailureReport final {
   // Once the application is built: when the platform started with no screen
   // (linuxfb without a framebuffer), where no window can be made, ends the
   // program in the same way, with one line that names what is missing.
-  void RequireScreen() noexcept;
+  void RequireScreen() const noexcept;
   void Dismiss() noexcept;
 
  private:
