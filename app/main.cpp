@@ -17,13 +17,19 @@ constexpr auto kIconSources = [] {
   return sources;
 }();
 
+// The sizes a window manager draws a window's icon at (title bar, task list,
+// window switcher); docks and software centres take the icon theme's files,
+// up to 256 pixels. Every size is sent to the X server before the window
+// maps: the larger ones would cost a third of a megabyte there.
+constexpr std::array kWindowIconSizes{16, 32, 48, 64};
+
 constexpr platform::ProgramInfo kProgram{
     .name = "petshop",
     .version = PETSHOP_VERSION,
     .summary =
         "Pet Shop: records pets (name, animal type, breed, colour) and shows them one by one.",
     .desktop_file_name = "org.petshop.PetShop",
-    .icon = {kIconSources, petshop_icon::kSizes},
+    .icon = {kIconSources, kWindowIconSizes},
 };
 
 }  // namespace

@@ -6,7 +6,8 @@
 # Xvfb alone and then under a window manager (openbox), which reparents and
 # decorates the window and reads its icon as a desktop's would. Prints for
 # each the median, the spread (the middle half of the runs, first to third
-# quartile) and the ratio of the medians.
+# quartile) and the ratio of the medians, and the median and quartiles of the
+# ratios of the two runs side by side.
 #   startup.sh BUILD_DIR [RUNS]
 set -euo pipefail
 build=$1
@@ -23,7 +24,8 @@ stop_wm() {
   if [[ -n $wm ]]; then kill "$wm" 2>/dev/null || true; wait "$wm" 2>/dev/null || true; fi
   wm=
 }
-trap 'stop_wm; xvfb_stop; rm -rf "$work"' EXIT
+holder=
+trap 'stop_wm; [[ -z $holder ]] || kill "$holder" 2>/dev/null; xvfb_stop; rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -46,8 +48,9 @@ measure() {  # label
       "$probe" "Pet Shop" "${programs[index]}" >>"$work/$([[ $index -eq 0 ]] && echo petshop || echo bare)"
     done
   done
-  printf '%-30s %21s %21s %7s\n' "$1, $runs runs" "Pet Shop" "bare window" "ratio"
-  printf '%-30s %21s %21s %7s\n' "" "median (Q1-Q3)" "median (Q1-Q3)" ""
+  printf '%-30s %21s %21s %7s %21s\n' "$1, $runs runs" "Pet Shop" "bare window" "ratio" \
+    "paired ratio"
+  printf '%-30s %21s %21s %7s %21s\n' "" "median (Q1-Q3)" "median (Q1-Q3)" "" "median (Q1-Q3)"
   for column in 1 2 3; do
     local label
     label=$(sed -n "${column}p" <<<$'start to mapped window, ms\nstart to first drawing, ms\npeak resident memory, kB')
@@ -60,12 +63,28 @@ measure() {  # label
       shown[$file]="$q2 ($q1-$q3)"
       median[$file]=$q2
     done
-    printf '%-30s %21s %21s %7s\n' "$label" "${shown[petshop]}" "${shown[bare]}" \
-      "$(awk -v a="${median[petshop]}" -v b="${median[bare]}" 'BEGIN { printf "%.3f", a / b }')"
+    # Each run of Pet Shop over the bare window's run beside it: the two
+    # share the machine's load at that moment, which the ratio cancels (in
+    # thousandths here, shown as ratios).
+    local -a paired
+    mapfile -t paired < <(paste -d' ' <(cut -d' ' -f"$column" "$work/petshop") \
+      <(cut -d' ' -f"$column" "$work/bare") | awk '{ printf "%.2f\n", 1000 * $1 / $2 }')
+    local p1 p2 p3
+    p1=$(printf '%s\n' "${paired[@]}" | quartile 1)
+    p2=$(printf '%s\n' "${paired[@]}" | quartile 2)
+    p3=$(printf '%s\n' "${paired[@]}" | quartile 3)
+    printf '%-30s %21s %21s %7s %21s\n' "$label" "${shown[petshop]}" "${shown[bare]}" \
+      "$(awk -v a="${median[petshop]}" -v b="${median[bare]}" 'BEGIN { printf "%.3f", a / b }')" \
+      "$(awk -v a="$p2" -v b="$p1" -v c="$p3" \
+        'BEGIN { printf "%.3f (%.3f-%.3f)", a / 1000, b / 1000, c / 1000 }')"
   done
 }
 
 xvfb_start || exit 1
+# A client that stays connected: the X server resets once its last client
+# leaves (after each run), and refuses a client that connects meanwhile.
+xprop -root -spy >/dev/null 2>&1 &
+holder=$!
 measure "no window manager"
 echo
 openbox --sm-disable >/dev/null 2>&1 &

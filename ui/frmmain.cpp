@@ -144,7 +144,9 @@ void ReportFocusAfterEmptying(QLineEdit& box, bool had_focus) {
 }  // namespace
 
 frmMain::frmMain(QWidget* parent)
-    : QDialog(parent, Qt::Window),
+    // A title bar with minimise and close and no maximise: the size is fixed.
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       user_flash_time_(QGuiApplication::styleHints()->cursorFlashTime()) {
   static const bool accessible_installed = [] {
     QAccessible::installFactory(&MainWindowAccessible);

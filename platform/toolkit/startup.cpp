@@ -2,6 +2,7 @@
 #include "platform/toolkit/startup.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QIconEngine>
@@ -68,6 +69,26 @@ QString WhatIsMissing(const QString& plugin) {
                                  : runtime + QLatin1Char('/') + socket;
     }
     return QStringLiteral("cannot connect to a Wayland compositor at \"%1\"").arg(socket);
+  }
+  if (plugin == QLatin1String("linuxfb")) {
+    // The device named in the platform's parameters ("linuxfb:fb=/dev/fb1"),
+    // else the first of the two the plugin looks for.
+    QString device;
+    for (const QString& parameter : Environment("QT_QPA_PLATFORM").split(QLatin1Char(':'))) {
+      if (parameter.startsWith(QLatin1String("fb="))) {
+        device = parameter.mid(3);
+      }
+    }
+    for (const char* standard : {"/dev/fb0", "/dev/graphics/fb0"}) {
+      if (device.isEmpty() && QFile::exists(QLatin1String(standard))) {
+        device = QLatin1String(standard);
+      }
+    }
+    return device.isEmpty()
+               ? QStringLiteral(
+                     "no framebuffer: neither /dev/fb0 nor /dev/graphics/fb0 is there "
+                     "(linuxfb)")
+               : QStringLiteral("cannot open the framebuffer \"%1\" (linuxfb)").arg(device);
   }
   return QStringLiteral("cannot start the platform \"%1\"").arg(plugin);
 }
@@ -209,6 +230,21 @@ PlatformFailureReport::PlatformFailureReport(const ProgramInfo& program) noexcep
 }
 
 PlatformFailureReport::~PlatformFailureReport() { Dismiss(); }
+
+void PlatformFailureReport::RequireScreen() const noexcept {
+  if (!active_ || QGuiApplication::primaryScreen() != nullptr) {
+    return;
+  }
+  // The plugin started but found nothing to show a window on; the toolkit
+  // would abort at the window's creation. What the plugin said is dropped:
+  // the one line below says it. As when a plugin cannot start, no
+  // destructors run: nothing is kept that an orderly exit would have to
+  // save, and the half-started platform's teardown is not run.
+  std::fprintf(stderr, "%s: %s\n", State().program->name,
+               qPrintable(WhatIsMissing(QGuiApplication::platformName())));
+  std::fflush(stderr);
+  std::_Exit(1);
+}
 
 void PlatformFailureReport::Dismiss() noexcept {
   if (!active_) {

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/toolkit/error_guard.h"
+#include "platform/toolkit/window_states.h"
 
 namespace platform {
 
@@ -53,6 +54,10 @@ class PlatformFailureReport final {
   explicit PlatformFailureReport(const ProgramInfo& program) noexcept;
   Q_DISABLE_COPY_MOVE(PlatformFailureReport)
   ~PlatformFailureReport();
+  // Once the application is built: when the platform started with no screen
+  // (linuxfb without a framebuffer), where no window can be made, ends the
+  // program in the same way, with one line that names what is missing.
+  void RequireScreen() const noexcept;
   void Dismiss() noexcept;
 
  private:
@@ -85,9 +90,10 @@ int RunStartupWindow(const ProgramIcon& icon = {}) {
     return 1;
   }
   window->show();
+  detail::KeepOutOfSizedStates(window->windowHandle());
   // Once the window is shown: set before, the toolkit sends the icon to the
   // X server twice while it creates the window (for the native window, then
-  // for the widget), a third of a megabyte each time at these six sizes.
+  // for the widget), every size each time.
   detail::SetWindowIcon(icon);
   return QApplication::exec();
 }
@@ -105,6 +111,7 @@ int RunProgram(const ProgramInfo& program, int argc, char** argv) {
   int toolkit_argc = 1;
   detail::PlatformFailureReport report(program);
   GuardedApplication application(toolkit_argc, argv);
+  report.RequireScreen();
   report.Dismiss();
   detail::SetUpApplication(program);
   return RunStartupWindow<StartupWindow>(program.icon);

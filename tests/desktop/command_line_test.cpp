@@ -115,30 +115,52 @@ class CommandLineTest final : public QObject {
   void aMissingDisplayIsNamedInOneLine_data() {
     QTest::addColumn<QList<Environment>>("environment");
     QTest::addColumn<QString>("err");
+    // What a row needs to be missing on this machine.
+    QTest::addColumn<QStringList>("absent");
+    const QStringList no_display{QStringLiteral("/tmp/.X11-unix/X8765")};
     QTest::newRow("no DISPLAY, no WAYLAND_DISPLAY")
-        << QList<Environment>{} << "petshop: no display: DISPLAY is not set (X11)\n";
+        << QList<Environment>{} << "petshop: no display: DISPLAY is not set (X11)\n"
+        << no_display;
     QTest::newRow("a dead DISPLAY") << QList<Environment>{{"DISPLAY", ":8765"}}
-                                    << "petshop: cannot open display \":8765\" (X11)\n";
+                                    << "petshop: cannot open display \":8765\" (X11)\n"
+                                    << no_display;
     QTest::newRow("wayland, no compositor")
         << QList<Environment>{{"QT_QPA_PLATFORM", "wayland"}}
         << QStringLiteral("petshop: cannot connect to a Wayland compositor at \"%1/wayland-0\"\n")
-               .arg(runtime_.path());
+               .arg(runtime_.path())
+        << QStringList{};
     QTest::newRow("wayland, a socket named but absent")
         << QList<Environment>{{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "nowhere"}}
         << QStringLiteral("petshop: cannot connect to a Wayland compositor at \"%1/nowhere\"\n")
-               .arg(runtime_.path());
+               .arg(runtime_.path())
+        << QStringList{};
     QTest::newRow("wayland, then X11, neither there")
         << QList<Environment>{{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":8765"}}
         << QStringLiteral(
                "petshop: cannot connect to a Wayland compositor at \"%1/wayland-0\"; "
                "cannot open display \":8765\" (X11)\n")
-               .arg(runtime_.path());
+               .arg(runtime_.path())
+        << no_display;
+    // The framebuffer plugin starts without its device and has no screen.
+    QTest::newRow("linuxfb, no framebuffer")
+        << QList<Environment>{{"QT_QPA_PLATFORM", "linuxfb"}}
+        << "petshop: no framebuffer: neither /dev/fb0 nor /dev/graphics/fb0 is there (linuxfb)\n"
+        << QStringList{QStringLiteral("/dev/fb0"), QStringLiteral("/dev/graphics/fb0")};
+    QTest::newRow("linuxfb, a device named but absent")
+        << QList<Environment>{{"QT_QPA_PLATFORM", "linuxfb:fb=/dev/fb9:size=800x600"}}
+        << "petshop: cannot open the framebuffer \"/dev/fb9\" (linuxfb)\n"
+        << QStringList{QStringLiteral("/dev/fb9")};
   }
 
   void aMissingDisplayIsNamedInOneLine() {
     QFETCH(QList<Environment>, environment);
     QFETCH(QString, err);
-    QVERIFY(!QFile::exists(QStringLiteral("/tmp/.X11-unix/X8765")));
+    QFETCH(QStringList, absent);
+    for (const QString& path : absent) {
+      if (QFile::exists(path)) {
+        QSKIP(qPrintable(path + QStringLiteral(" is there on this machine")));
+      }
+    }
     const Run run = Start({}, environment);
     QCOMPARE(run.exit, QProcess::NormalExit);  // not the toolkit's abort
     QCOMPARE(run.err, err);

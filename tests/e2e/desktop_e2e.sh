@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The running window is tied to its menu entry: under X11 (Xvfb) its WM_CLASS
-# is the entry's StartupWMClass and its _NET_WM_ICON holds every icon size;
+# is the entry's StartupWMClass and its _NET_WM_ICON holds the sizes a window
+# manager draws; under a window manager (openbox) it offers no maximise;
 # under Wayland (a headless weston) the app id it sets is the entry's name.
 # The toolkit's environment still applies: QT_SCALE_FACTOR=2 doubles the
 # window.
@@ -13,15 +14,19 @@ desktop_file=$3
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/xvfb.sh"
-for tool in xdotool weston; do
+for tool in xdotool weston openbox xprop; do
   command -v "$tool" >/dev/null || { echo "desktop: $tool is missing"; exit 1; }
 done
 
 work=$(mktemp -d)
 app=
 weston=
+wm=
+holder=
 cleanup() {
   if [[ -n $app ]]; then kill "$app" 2>/dev/null || true; fi
+  if [[ -n $wm ]]; then kill "$wm" 2>/dev/null || true; fi
+  if [[ -n $holder ]]; then kill "$holder" 2>/dev/null || true; fi
   if [[ -n $weston ]]; then kill "$weston" 2>/dev/null || true; fi
   xvfb_stop
   rm -rf "$work"
@@ -39,6 +44,11 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # X11
 xvfb_start || exit 1
+# A client that stays connected: the X server resets once its last client
+# leaves, and a client that connects meanwhile (the window manager started
+# after a program has ended) is refused.
+xprop -root -spy >/dev/null 2>&1 &
+holder=$!
 QT_QPA_PLATFORM=xcb "$program" >"$work/app.log" 2>&1 &
 app=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pet Shop$' | head -n1) ||
@@ -47,8 +57,8 @@ info=$("$window_info" "$window")
 echo "$info"
 class=$(sed -n 's/^wm_class [^ ]* //p' <<<"$info")
 [[ $class == "$wm_class" ]] || fail "WM_CLASS class \"$class\", the entry's StartupWMClass \"$wm_class\""
-[[ $(sed -n 's/^icons //p' <<<"$info") == "16x16 32x32 48x48 64x64 128x128 256x256" ]] ||
-  fail "the window's icons are not the six sizes"
+[[ $(sed -n 's/^icons //p' <<<"$info") == "16x16 32x32 48x48 64x64" ]] ||
+  fail "the window's icons are not the four sizes a window manager draws"
 size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: //p'; }
 plain=$(size "$window")
 kill "$app"
@@ -64,6 +74,39 @@ echo "window $plain, at QT_SCALE_FACTOR=2 $scaled"
 kill "$app"
 wait "$app" 2>/dev/null || true
 app=
+
+# Under a window manager the fixed window offers no maximise: its Motif hints
+# carry neither the function (16) nor the button (64), and the manager allows
+# no maximising.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm=$!
+for _ in $(seq 400); do  # the window manager owns the screen once it runs
+  [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]] && break
+  kill -0 "$wm" 2>/dev/null || { cat "$work/openbox.log"; fail "openbox ended"; }
+  sleep 0.05
+done
+[[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]] ||
+  { cat "$work/openbox.log"; fail "openbox did not start"; }
+QT_QPA_PLATFORM=xcb "$program" >"$work/app.log" 2>&1 &
+app=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pet Shop$' | head -n1) ||
+  fail "the window did not appear under openbox"
+actions=
+for _ in $(seq 100); do  # set by the manager once it has taken the window
+  actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+  [[ $actions == *_NET_WM_ACTION_CLOSE* ]] && break
+  sleep 0.05
+done
+motif=$(xprop -id "$window" _MOTIF_WM_HINTS)
+echo "$actions"
+echo "$motif"
+[[ $actions == *_NET_WM_ACTION_CLOSE* ]] || fail "openbox did not take the window: $actions"
+[[ $actions != *MAXIMIZE* ]] || fail "the window can be maximised: $actions"
+[[ $motif =~ =\ *0x[0-9a-f]+,\ *(0x[0-9a-f]+),\ *(0x[0-9a-f]+) ]] || fail "no Motif hints: $motif"
+((!(BASH_REMATCH[1] & 16) && !(BASH_REMATCH[2] & 64))) || fail "the Motif hints offer maximise: $motif"
+kill "$app" "$wm" "$holder"
+wait "$app" "$wm" "$holder" 2>/dev/null || true
+app= wm= holder=
 xvfb_stop
 
 # Wayland: the client's own protocol log shows the app id it sends.

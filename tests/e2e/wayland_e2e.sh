@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The window under a Wayland compositor that leaves the decoration to the
+# client (weston, drawn into an X window on Xvfb, driven through the X server
+# as a person does): a click on the Maximise button of the title bar the
+# toolkit draws leaves the window as it was, the program running with every
+# pet it had, and no protocol error.
+#   wayland_e2e.sh PROGRAM
+set -euo pipefail
+program=$1
+
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/xvfb.sh"
+for tool in weston xdotool convert import; do
+  command -v "$tool" >/dev/null || { echo "wayland e2e: $tool is missing"; exit 1; }
+done
+
+work=$(mktemp -d)
+app=
+weston=
+cleanup() {
+  if [[ -n $app ]]; then kill "$app" 2>/dev/null || true; fi
+  if [[ -n $weston ]]; then kill "$weston" 2>/dev/null || true; wait "$weston" 2>/dev/null || true; fi
+  xvfb_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "wayland e2e: $*"; grep -v "^\[" "$work/app.log"; exit 1; }
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+xvfb_start || exit 1
+
+# A plain background, no panel and no on-screen keyboard: the window is then
+# the only thing drawn in the window background's colour.
+cat >"$work/weston.ini" <<'INI'
+[shell]
+background-color=0xff204060
+panel-position=none
+[input-method]
+path=
+INI
+weston --config="$work/weston.ini" --backend=x11-backend.so --socket=petshop-wayland \
+  --width=1000 --height=700 --idle-time=0 >"$work/weston.log" 2>&1 &
+weston=$!
+for _ in $(seq 200); do [[ -S $XDG_RUNTIME_DIR/petshop-wayland ]] && break; sleep 0.05; done
+[[ -S $XDG_RUNTIME_DIR/petshop-wayland ]] || { cat "$work/weston.log"; fail "weston did not start"; }
+
+WAYLAND_DISPLAY=petshop-wayland QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
+  "$program" >"$work/app.log" 2>&1 &
+app=$!
+toplevels() { grep -c 'xdg_surface@[0-9]*\.get_toplevel' "$work/app.log" || true; }
+# Whether the newest window has the keyboard: the compositor's last keyboard
+# enter went to its surface, after the window was made.
+newest_focused() {
+  awk '/get_xdg_surface/ { match($0, /wl_surface@[0-9]+/); newest = substr($0, RSTART, RLENGTH) }
+       /wl_keyboard@[0-9]+\.enter/ { match($0, /wl_surface@[0-9]+/); focus = substr($0, RSTART, RLENGTH) }
+       /get_xdg_surface/ { focus = "" }
+       END { exit !(newest != "" && focus == newest) }' "$work/app.log"
+}
+running() { kill -0 "$app" 2>/dev/null; }
+# The frame of the window on the screen, WIDTHxHEIGHT+X+Y: where the screen
+# has the window background's colour (the title bar's too).
+frame() {
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -fill black +opaque '#efefef' -format '%@' info: 2>/dev/null
+}
+for _ in $(seq 200); do
+  [[ $(frame) =~ ^[4-9][0-9]{2}x ]] && break
+  running || fail "the program ended before its window was shown"
+  sleep 0.05
+done
+before=$(frame)
+echo "window frame $before"
+[[ $before =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "no window on the screen"
+width=${BASH_REMATCH[1]} left=${BASH_REMATCH[3]} top=${BASH_REMATCH[4]}
+
+# Two pets, typed into the focused window.
+xdotool type --delay 20 'Rex'
+xdotool key Tab; xdotool type --delay 20 'Dog'
+xdotool key Return
+xdotool type --delay 20 'Tom'
+xdotool key Tab; xdotool type --delay 20 'Cat'
+xdotool key Return
+
+# weston moves its pointer by the motion it sees, from where it last saw the
+# X pointer: to the far corner and back to the origin puts it at the top
+# left of the screen, and the next motion then lands where it is aimed. The
+# Maximise button is the second from the right in the title bar, 18 pixels
+# square, 8 pixels and the 18 of the close button and 5 between them from the
+# frame's right edge, halfway down the 30-pixel title bar.
+xdotool mousemove 999 699; xdotool mousemove 0 0
+xdotool mousemove "$((left + width - 40))" "$((top + 15))"
+xdotool click 1
+# The request the click sends; the compositor's answer comes before the keys
+# below are read.
+for _ in $(seq 100); do
+  grep -q 'set_maximized' "$work/app.log" && break
+  running || break
+  sleep 0.05
+done
+grep -q 'set_maximized' "$work/app.log" || fail "the click on Maximise did not reach the window"
+
+# A third pet, then every pet shown: one box after another, each closed with
+# Enter once it is up.
+xdotool type --delay 20 'Bob'
+xdotool key Tab; xdotool type --delay 20 'Fish'
+boxes=$(toplevels)
+xdotool key Return alt+d
+shown=0
+for ((box = 1; box <= 4; ++box)); do
+  # Up: a window of its own, which has the keyboard.
+  opened=
+  for _ in $(seq 100); do
+    (($(toplevels) > boxes)) && newest_focused && { opened=1; break; }
+    running || fail "the program ended during Display"
+    sleep 0.05
+  done
+  [[ -n $opened ]] || break
+  boxes=$(toplevels)
+  shown=$box
+  xdotool key Return
+done
+echo "boxes shown: $shown"
+[[ $shown -eq 3 ]] || fail "$shown boxes for the three pets"
+running || fail "the program ended after Display"
+after=$(frame)
+echo "window frame at the end $after"
+[[ $after == "$before" ]] || fail "the window went from $before to $after"
+grep -q 'Protocol error\|error [0-9]*:' "$work/app.log" && fail "a protocol error"
+echo "wayland e2e: passed"
