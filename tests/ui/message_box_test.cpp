@@ -251,6 +251,56 @@ class MessageBoxTest : public QObject {
     QCOMPARE(seen.front().text, kept);
   }
 
+  // A DEL is shown as its picture wherever it stands: the control-character
+  // pass looks at the text in blocks of 64 from where it starts (the text's
+  // start, or just past a control character), so the cases put it at the
+  // edges of those blocks, inside them, and in the tail after the last one.
+  void aDeleteAnywhereIsShownAsItsPicture_data() {
+    QTest::addColumn<QString>("prefix");  // before the run of letters
+    QTest::addColumn<int>("length");      // of the run
+    QTest::addColumn<QList<int>>("at");   // DEL at these offsets into the run
+    const QString none;
+    QTest::newRow("first of the first block") << none << 200 << QList<int>{0};
+    QTest::newRow("last of the first block") << none << 200 << QList<int>{63};
+    QTest::newRow("first of the second block") << none << 200 << QList<int>{64};
+    QTest::newRow("inside the second block") << none << 200 << QList<int>{100};
+    QTest::newRow("last of the last whole block") << none << 200 << QList<int>{191};
+    QTest::newRow("in the tail") << none << 200 << QList<int>{199};
+    QTest::newRow("two in one block, one in the next") << none << 200 << QList<int>{70, 71, 130};
+    QTest::newRow("a prompt of one block") << none << 64 << QList<int>{40};
+    // Past a line break the blocks start after it, not at multiples of 64.
+    QTest::newRow("after a CR LF, across a block edge")
+        << QStringLiteral("\r\n") << 200 << QList<int>{63, 64, 65};
+    QTest::newRow("after a NUL, inside a block")
+        << QString::fromLatin1("a\0b", 3) << 200 << QList<int>{90};
+    QTest::newRow("long, inside blocks and in the tail")
+        << none << 3000 << QList<int>{1000, 1727, 2999};
+    QTest::newRow("long, at block edges") << none << 3000 << QList<int>{1023, 1024, 2943};
+  }
+  void aDeleteAnywhereIsShownAsItsPicture() {
+    QFETCH(QString, prefix);
+    QFETCH(int, length);
+    QFETCH(QList<int>, at);
+    QString run(length, QLatin1Char('x'));
+    QString shown_run = run;
+    for (const int offset : at) {
+      run[offset] = QChar(u'\x7f');
+      shown_run[offset] = QChar(u'\u2421');
+    }
+    QString shown_prefix = prefix;
+    shown_prefix.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QChar(u'\0'), QChar(u'\u2400'));
+    const QList<SeenBox> seen = Show((prefix + run).toStdString(), [&](QMessageBox* box) {
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Content(box));
+      QVERIFY(accessible != nullptr);
+      const QString name = accessible->text(QAccessible::Name);
+      QVERIFY2(name == shown_prefix + shown_run,
+               qPrintable(QStringLiteral("a DEL not shown at %1")
+                              .arg(name.indexOf(QChar(u'\x7f')) - shown_prefix.size())));
+    });
+    QCOMPARE(seen.size(), 1);
+  }
+
   // With a larger font set for message boxes, the long view is laid out at
   // that font and the box still fits.
   void theLongViewFollowsTheBoxFont_data() {
