@@ -137,6 +137,52 @@ class MessageBoxTest : public QObject {
     QCOMPARE(seen.front().buttons, 1);
   }
 
+  // A text too wide for a label goes in the long view, which is as tall as
+  // its laid-out lines when they fit on the screen (no empty band below
+  // them, no scroll bar), and otherwise full of lines with the rest a scroll
+  // away. The box itself ends just below its OK button.
+  void theBoxIsAsTallAsItsText_data() {
+    QTest::addColumn<std::string>("prompt");
+    QTest::newRow("a 150-character word") << PetMessage(std::string(150, 'n'));
+    QTest::newRow("a 300-character word") << PetMessage(std::string(300, 'n'));
+    QTest::newRow("a 600-character word") << PetMessage(std::string(600, 'n'));
+    QTest::newRow("2,000 characters of words") << PetMessage([] {
+      std::string words;
+      while (words.size() < 2000) words += "woof ";
+      return words;
+    }());
+  }
+  void theBoxIsAsTallAsItsText() {
+    QFETCH(std::string, prompt);
+    const QList<SeenBox> seen = Show(prompt, [&](QMessageBox* box) {
+      auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"));
+      QVERIFY(view != nullptr);
+      const qsizetype lines = view->LineCount();
+      const int shown = view->viewport()->height();
+      const QString sizes = QStringLiteral("view %1x%2 holds %3 lines of %4 px; box %5x%6")
+                                .arg(view->width())
+                                .arg(view->height())
+                                .arg(lines)
+                                .arg(view->LineHeight())
+                                .arg(box->width())
+                                .arg(box->height());
+      QScrollBar* bar = view->verticalScrollBar();
+      if (bar->maximum() == 0) {
+        QVERIFY2(!bar->isVisible(), qPrintable(sizes));
+        QVERIFY2(shown == lines * view->LineHeight(), qPrintable(sizes));
+      } else {
+        QVERIFY2(bar->isVisible(), qPrintable(sizes));
+        QVERIFY2(lines * view->LineHeight() > shown, qPrintable(sizes));
+        QVERIFY2(shown > box->screen()->availableGeometry().height() / 3, qPrintable(sizes));
+      }
+      const QRect ok = InBox(box, box->button(QMessageBox::Ok));
+      const int below = box->height() - ok.bottom();
+      QVERIFY2(below < 3 * ok.height(),
+               qPrintable(sizes + QStringLiteral(", %1 px below OK").arg(below)));
+    });
+    QCOMPARE(seen.size(), 1);
+  }
+
   // Select with the mouse or Ctrl+A, copy with Ctrl+C, in short and long
   // boxes alike; the focus stays on OK, so Space still closes the box.
   void selectsAndCopiesWithTheFocusOnOk_data() {
