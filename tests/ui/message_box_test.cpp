@@ -183,6 +183,57 @@ class MessageBoxTest : public QObject {
     QCOMPARE(seen.size(), 1);
   }
 
+  // The keys that scroll the long view, the keypad's among them, move it
+  // from two pages down; the focus stays on OK (the button would move it on
+  // Up and Down).
+  void scrollKeysMoveTheViewAndLeaveTheFocusOnOk_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("pages");  // the move: pages and lines
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("toEnd");
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("Up") << int(Qt::Key_Up) << none << 0 << -1 << false;
+    QTest::newRow("Down") << int(Qt::Key_Down) << none << 0 << 1 << false;
+    QTest::newRow("keypad Up") << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 0
+                               << -1 << false;
+    QTest::newRow("keypad Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                 << 0 << 1 << false;
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << none << -1 << 0 << false;
+    QTest::newRow("keypad Page Down")
+        << int(Qt::Key_PageDown) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1 << 0 << false;
+    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                               << -2 << 0 << false;
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0
+                              << 0 << true;
+    QTest::newRow("Shift+Down is no scroll key")
+        << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0 << 0 << false;
+  }
+  void scrollKeysMoveTheViewAndLeaveTheFocusOnOk() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, pages);
+    QFETCH(int, lines);
+    QFETCH(bool, toEnd);
+    const QList<SeenBox> seen =
+        Show(PetMessage("A" + std::string(900, '\n') + "Z"), [&](QMessageBox* box) {
+          auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"));
+          QVERIFY(view != nullptr);
+          QWidget* ok = box->button(QMessageBox::Ok);
+          QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
+          QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
+          const qsizetype page = view->LinesInView();
+          const qsizetype from = view->FirstLineInView();
+          QCOMPARE(from, 2 * page);
+          QTest::keyClick(box->windowHandle(), static_cast<Qt::Key>(key), modifiers);
+          const qsizetype expected =
+              toEnd ? view->verticalScrollBar()->maximum() : from + pages * page + lines;
+          QCOMPARE(view->FirstLineInView(), expected);
+          QCOMPARE(QApplication::focusWidget(), ok);
+        });
+    QCOMPARE(seen.size(), 1);
+  }
+
   // Select with the mouse or Ctrl+A, copy with Ctrl+C, in short and long
   // boxes alike; the focus stays on OK, so Space still closes the box.
   void selectsAndCopiesWithTheFocusOnOk_data() {
