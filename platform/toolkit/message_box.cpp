@@ -261,13 +261,25 @@ class PromptBox final : public QMessageBox {
     grid->addWidget(content, row, column, row_span, column_span, Qt::AlignLeft | Qt::AlignTop);
   }
 
-  // The title in the title-bar font the platform reports, with room for the
-  // bar's buttons: four squares as tall as a bar twice the font's height
-  // (window menu, minimise, maximise, close). No wider than the screen.
+  // Room for the title as the window manager draws it, in a font of its
+  // own that a program cannot read: the title in the wider of the title-bar
+  // font the platform reports (the Windows caption font there) and the box's
+  // own font, both in bold as title bars often are, and a quarter more for a
+  // larger or wider face; beside it the bar's icon and four buttons (window
+  // menu, minimise, maximise, close), five squares as tall as a bar twice
+  // that font's height. No wider than the screen, with the window's frame.
   [[nodiscard]] int TitleWidth() const {
-    const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-    const int buttons = 4 * 2 * metrics.height();
-    return std::min(metrics.horizontalAdvance(windowTitle()) + buttons, Available().width());
+    int text = 0;
+    int height = 0;
+    for (QFont font : {QFontDatabase::systemFont(QFontDatabase::TitleFont), this->font()}) {
+      font.setBold(true);
+      const QFontMetrics metrics(font);
+      text = std::max(text, metrics.horizontalAdvance(windowTitle()));
+      height = std::max(height, metrics.height());
+    }
+    const int bar = 5 * 2 * height;
+    const int frame = frameGeometry().width() - width();
+    return std::min(text + text / 4 + bar, Available().width() - frame);
   }
 
   void FitTitle() {
