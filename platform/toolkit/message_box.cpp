@@ -171,7 +171,7 @@ class PromptBox final : public QMessageBox {
   // The OK button, which has the focus, would move it on Up and Down: the
   // box's own keys go to the box first.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress && Scroll(*static_cast<QKeyEvent*>(event))) {
+    if (event->type() == QEvent::KeyPress && Scroll(dynamic_cast<QKeyEvent&>(*event))) {
       event->accept();
       return true;
     }
