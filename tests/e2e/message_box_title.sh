@@ -49,31 +49,48 @@ fail() {
 
 # Waits (10 s at most) until `$1` succeeds; polled, as a person would look again.
 wait_for() {
-  local tries
-  for ((tries = 0; tries < 200; ++tries)); do
-    "$@" && return 0
+  local end=$((SECONDS + 10))
+  until "$@"; do
+    ((SECONDS < end)) || return 1
     sleep 0.05
   done
-  return 1
 }
 
+# The window titled "Pet Information", into $id. Looked for again while
+# windows come and go (a search that meets a window being destroyed fails).
+found() { id=$(xdotool search --onlyvisible --name '^Pet Information$' 2>/dev/null | head -1) && [[ -n $id ]]; }
 active_is() { [[ $(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null) == *"$(printf '0x%x' "$1")" ]]; }
 
-# The title bar of client window $1 on the screen, into $2; once two looks
-# in a row agree, so that a redraw under way is not taken half done.
+# The title bar of client window $1 on the screen, into $2: once two looks
+# in a row agree on where it is and what it shows, so that a move, a resize
+# or a redraw under way is not taken half done.
 grab_bar() {
-  local id=$1 out=$2 x y w l r t
-  eval "$(xwininfo -id "$id" |
+  local id=$1 out=$2
+  bar=
+  wait_for same_bar "$id" "$out" || fail "the title bar of $id did not settle"
+}
+# The bar's place on the screen, into $bar: the client window and its frame.
+bar_place() {
+  local x y w l r t
+  eval "$(xwininfo -id "$1" |
     awk '/Absolute upper-left X/ {print "x=" $4} /Absolute upper-left Y/ {print "y=" $4}
          /Width:/ {print "w=" $2}')"
-  read -r l r t _ <<<"$(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+  read -r l r t _ <<<"$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+  local value
+  for value in "$x" "$y" "$w" "$l" "$r" "$t"; do
+    [[ $value =~ ^-?[0-9]+$ ]] || return 1  # not framed yet
+  done
   bar="$((w + l + r))x$t+$((x - l))+$((y - t))"
-  import -window root -crop "$bar" +repage "$out"
-  wait_for same_bar "$out" || fail "the title bar of $id did not settle"
 }
 same_bar() {
-  import -window root -crop "$bar" +repage "$1.next.png"
-  [[ $(compare -metric AE "$1" "$1.next.png" null: 2>&1) == 0 ]] || { mv "$1.next.png" "$1"; return 1; }
+  local id=$1 out=$2 before=$bar
+  bar_place "$id" || return 1
+  import -window root -crop "$bar" +repage "$out.next.png" 2>/dev/null || return 1
+  if [[ $bar == "$before" && -e $out ]] && ! differs "$out" "$out.next.png"; then
+    return 0
+  fi
+  mv "$out.next.png" "$out"
+  return 1
 }
 differs() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) != 0 ]]; }
 redrawn() {
@@ -110,9 +127,10 @@ check() {
 
   xmessage -title "Pet Information" -geometry 700x60 "a window as wide as any title" 2>/dev/null &
   reference=$!
-  id=$(timeout 10 xdotool search --sync --onlyvisible --name "^Pet Information$" | head -1)
+  wait_for found || fail "no reference window"
   title_pixels "$id" "$dir/whole"
   kill "$reference"
+  wait "$reference" 2>/dev/null || true
 
   if [[ $theme == themed ]]; then
     QT_QPA_PLATFORMTHEME=qt6ct "$program" short >"$dir/app.log" 2>&1 &
@@ -120,10 +138,9 @@ check() {
     "$program" short >"$dir/app.log" 2>&1 &
   fi
   app=$!
-  id=$(timeout 10 xdotool search --sync --onlyvisible --name "^Pet Information$" | head -1) ||
-    { cat "$dir/app.log"; fail "no box"; }
-  width=$(xwininfo -id "$id" | awk '/Width:/ {print $2}')
+  wait_for found || { cat "$dir/app.log"; fail "no box"; }
   title_pixels "$id" "$dir/box"
+  width=$(xwininfo -id "$id" | awk '/Width:/ {print $2}')
   kill "$app"
   wait "$app" 2>/dev/null || true
   kill "$openbox_pid"
