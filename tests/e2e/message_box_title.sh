@@ -93,23 +93,33 @@ same_bar() {
   return 1
 }
 differs() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) != 0 ]]; }
-redrawn() {
-  import -window root -crop "$bar" +repage "$1.without.png"
-  differs "$1.with.png" "$1.without.png"
-}
 
 # The pixels of the title openbox draws for client window $1, trimmed to
-# their box, into $2.png.
+# their box, into $2.png. The two looks, with the title and without it, are
+# taken again (five times at most) when the window moved or changed its size
+# between them, as a busy machine may leave a box's last resize for later.
 title_pixels() {
-  local id=$1 out=$2
+  local id=$1 out=$2 place tries
   wait_for active_is "$id" || fail "window $id did not become active"
-  grab_bar "$id" "$out.with.png"
-  xdotool set_window --name " " "$id"
-  import -window root -crop "$bar" +repage "$out.without.png"
-  wait_for redrawn "$out" || fail "openbox did not redraw the title of $id"
-  grab_bar "$id" "$out.without.png"
-  convert "$out.with.png" "$out.without.png" -compose difference -composite -colorspace gray \
-    -threshold 8% -trim +repage "$out.png"
+  for ((tries = 0; tries < 5; ++tries)); do
+    xdotool set_window --name "Pet Information" "$id"
+    grab_bar "$id" "$out.with.png"
+    place=$bar
+    xdotool set_window --name " " "$id"
+    wait_for redrawn "$out" || fail "openbox did not redraw the title of $id"
+    grab_bar "$id" "$out.without.png"
+    if [[ $bar == "$place" ]]; then
+      convert "$out.with.png" "$out.without.png" -compose difference -composite -colorspace gray \
+        -threshold 8% -trim +repage "$out.png"
+      return 0
+    fi
+  done
+  fail "window $id kept moving"
+}
+redrawn() {
+  bar_place "$id" || return 1
+  import -window root -crop "$bar" +repage "$1.without.png" 2>/dev/null || return 1
+  differs "$1.with.png" "$1.without.png"
 }
 
 # One case: openbox with its title font at $1 points, the program with the
