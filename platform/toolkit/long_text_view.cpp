@@ -2,6 +2,7 @@
 #include "platform/toolkit/long_text_view.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -186,6 +187,12 @@ void LongTextView::Relayout() {
 }
 
 int LongTextView::FitHeight(int max_height) {
+  // The viewport takes its place in the view on a resize event or a layout
+  // request, and a view not yet shown gets no resize event: without this the
+  // lines would be broken at the viewport's first, default width.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QEvent request(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(this, &request);
   Relayout();
   const qsizetype fit = std::max(1, max_height / line_height_);
   EnsureLines(fit + 1);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/toolkit/message_box.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -11,12 +12,10 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QString>
 #include <QStyle>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <utility>
 
@@ -129,7 +128,11 @@ QString Shown(const QString& text) {
 // the box's own label: a selectable label when the text fits on the screen,
 // the scrolling LongTextView otherwise. Wide enough for its title. Ctrl+A and
 // Ctrl+C select and copy, and the keys that scroll move the long view, while
-// the focus stays on OK.
+// the focus stays on OK. These keys are handled as key presses, not as
+// shortcuts: the toolkit's shortcut map would take them before the
+// application's event filters, among them the accessibility bridge, which
+// passes every key to a screen reader's listeners first (the keypad's
+// arrows are a screen reader's review keys).
 class PromptBox final : public QMessageBox {
  public:
   PromptBox(QWidget* parent, const QString& title, const QString& original, QString shown)
@@ -165,11 +168,23 @@ class PromptBox final : public QMessageBox {
     return done;
   }
 
+  // The OK button, which has the focus, would move it on Up and Down: the
+  // box's own keys go to the box first.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && Scroll(dynamic_cast<QKeyEvent&>(*event))) {
+      event->accept();
+      return true;
+    }
+    return QMessageBox::eventFilter(watched, event);
+  }
+
   void keyPressEvent(QKeyEvent* event) override {
     if (event->matches(QKeySequence::SelectAll)) {
       SelectAll();
     } else if (event->matches(QKeySequence::Copy)) {
       Copy();
+    } else if (Scroll(*event)) {
+      // scrolled the long view
     } else {
       QMessageBox::keyPressEvent(event);
       return;
@@ -218,7 +233,9 @@ class PromptBox final : public QMessageBox {
       view_->setFixedWidth(max_width);
       view_->setFixedHeight(view_->FitHeight(max_height));
       content = view_;
-      AddScrollKeys();
+      if (QAbstractButton* ok = button(QMessageBox::Ok)) {
+        ok->installEventFilter(this);
+      }
     }
 
     auto* own = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
@@ -244,13 +261,25 @@ class PromptBox final : public QMessageBox {
     grid->addWidget(content, row, column, row_span, column_span, Qt::AlignLeft | Qt::AlignTop);
   }
 
-  // The title in the title-bar font the platform reports, with room for the
-  // bar's buttons: four squares as tall as a bar twice the font's height
-  // (window menu, minimise, maximise, close). No wider than the screen.
+  // Room for the title as the window manager draws it, in a font of its
+  // own that a program cannot read: the title in the wider of the title-bar
+  // font the platform reports (the Windows caption font there) and the box's
+  // own font, both in bold as title bars often are, and a quarter more for a
+  // larger or wider face; beside it the bar's icon and four buttons (window
+  // menu, minimise, maximise, close), five squares as tall as a bar twice
+  // that font's height. No wider than the screen, with the window's frame.
   [[nodiscard]] int TitleWidth() const {
-    const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-    const int buttons = 4 * 2 * metrics.height();
-    return std::min(metrics.horizontalAdvance(windowTitle()) + buttons, Available().width());
+    int text = 0;
+    int height = 0;
+    for (QFont font : {QFontDatabase::systemFont(QFontDatabase::TitleFont), this->font()}) {
+      font.setBold(true);
+      const QFontMetrics metrics(font);
+      text = std::max(text, metrics.horizontalAdvance(windowTitle()));
+      height = std::max(height, metrics.height());
+    }
+    const int bar = 5 * 2 * height;
+    const int frame = frameGeometry().width() - width();
+    return std::min(text + text / 4 + bar, Available().width() - frame);
   }
 
   void FitTitle() {
@@ -302,24 +331,45 @@ class PromptBox final : public QMessageBox {
     }
   }
 
-  // The keys that scroll the long view, taken before the OK button, which
-  // would move the focus on the arrow keys.
-  void AddScrollKeys() {
-    QScrollBar* bar = view_->verticalScrollBar();
-    const std::array<std::pair<QKeySequence, QAbstractSlider::SliderAction>, 4> steps = {{
-        {QKeySequence(Qt::Key_Up), QAbstractSlider::SliderSingleStepSub},
-        {QKeySequence(Qt::Key_Down), QAbstractSlider::SliderSingleStepAdd},
-        {QKeySequence(Qt::Key_PageUp), QAbstractSlider::SliderPageStepSub},
-        {QKeySequence(Qt::Key_PageDown), QAbstractSlider::SliderPageStepAdd},
-    }};
-    for (const auto& [keys, action] : steps) {
-      connect(new QShortcut(keys, this), &QShortcut::activated, bar,
-              [bar, action = action] { bar->triggerAction(action); });
+  // Up, Down, Page Up, Page Down (the keypad's too), Ctrl+Home and Ctrl+End
+  // scroll the long view; says whether the key was one of them.
+  bool Scroll(const QKeyEvent& event) {
+    if (view_ == nullptr) {
+      return false;
     }
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), this), &QShortcut::activated,
-            view_, [view = view_] { view->ScrollToLine(0); });
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_End), this), &QShortcut::activated, view_,
-            &LongTextView::ScrollToEnd);
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    QScrollBar* bar = view_->verticalScrollBar();
+    const auto step = [bar](QAbstractSlider::SliderAction action) {
+      bar->triggerAction(action);
+      return true;
+    };
+    if (modifiers == Qt::NoModifier) {
+      switch (event.key()) {
+        case Qt::Key_Up:
+          return step(QAbstractSlider::SliderSingleStepSub);
+        case Qt::Key_Down:
+          return step(QAbstractSlider::SliderSingleStepAdd);
+        case Qt::Key_PageUp:
+          return step(QAbstractSlider::SliderPageStepSub);
+        case Qt::Key_PageDown:
+          return step(QAbstractSlider::SliderPageStepAdd);
+        default:
+          return false;
+      }
+    }
+    if (modifiers == Qt::ControlModifier) {
+      switch (event.key()) {
+        case Qt::Key_Home:
+          view_->ScrollToLine(0);
+          return true;
+        case Qt::Key_End:
+          view_->ScrollToEnd();
+          return true;
+        default:
+          return false;
+      }
+    }
+    return false;
   }
 
   PromptLabel* label_ = nullptr;

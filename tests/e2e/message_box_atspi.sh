@@ -4,7 +4,9 @@
 # reader does, in a real X server: the box's text must be the whole message
 # as shown (a NUL shown as its picture, nothing after it lost), with a text
 # interface whose lines are the lines as laid out, in the label of a short
-# box and the scrolling view of a long one alike. Then
+# box and the scrolling view of a long one alike. In the long one, a screen
+# reader's keystroke listener must get every press and release of the
+# keypad's review keys typed through the X server, which still scroll. Then
 # presses OK through the bus, which must end the program with status 0.
 # Once with a short name (the label) and once with a long one (the view).
 #   message_box_atspi.sh SHOW_MESSAGE_BOX
@@ -14,8 +16,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 command -v dbus-run-session >/dev/null || { echo "dbus-run-session is missing (package dbus)"; exit 1; }
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || { echo "AT-SPI is missing (package at-spi2-core)"; exit 1; }
-/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
-  { echo "the Atspi bindings are missing (packages python3-gi gir1.2-atspi-2.0)"; exit 1; }
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0"); import pyatspi' 2>/dev/null ||
+  { echo "the Atspi bindings are missing (packages python3-gi gir1.2-atspi-2.0 python3-pyatspi)"; exit 1; }
+command -v xmodmap >/dev/null || { echo "xmodmap is missing (package x11-xserver-utils)"; exit 1; }
 
 # shellcheck source-path=SCRIPTDIR
 . "$here/xvfb.sh"
@@ -38,17 +41,7 @@ timeout 120 dbus-run-session -- bash -c '
   launcher=$!
   trap "kill $launcher 2>/dev/null || true" EXIT
   for kind in short long; do
-    "$PROGRAM" "$kind" >"$WORK/app.log" 2>&1 &
-    app=$!
-    if ! /usr/bin/python3 "$HERE/read_message_box.py" "$kind"; then
-      kill "$app" 2>/dev/null || true
-      echo "program output:"; cat "$WORK/app.log"
-      exit 1
-    fi
-    status=0
-    timeout 10 tail --pid="$app" -f /dev/null || { echo "e2e: the box did not close on OK"; exit 1; }
-    wait "$app" || status=$?
-    [[ $status -eq 0 ]] || { echo "e2e: the program ended with status $status"; exit 1; }
+    /usr/bin/python3 "$HERE/read_message_box.py" "$kind" "$PROGRAM" "$WORK/app.log"
   done
 '
 echo "message box read through AT-SPI: ok"

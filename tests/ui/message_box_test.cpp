@@ -139,6 +139,103 @@ class MessageBoxTest : public QObject {
     QCOMPARE(seen.front().buttons, 1);
   }
 
+  // A text too wide for a label goes in the long view, which is as tall as
+  // its laid-out lines when they fit on the screen (no empty band below
+  // them, no scroll bar), and otherwise full of lines with the rest a scroll
+  // away. The box itself ends just below its OK button.
+  void theBoxIsAsTallAsItsText_data() {
+    QTest::addColumn<std::string>("prompt");
+    QTest::newRow("a 150-character word") << PetMessage(std::string(150, 'n'));
+    QTest::newRow("a 300-character word") << PetMessage(std::string(300, 'n'));
+    QTest::newRow("a 600-character word") << PetMessage(std::string(600, 'n'));
+    QTest::newRow("2,000 characters of words") << PetMessage([] {
+      std::string words;
+      while (words.size() < 2000) words += "woof ";
+      return words;
+    }());
+  }
+  void theBoxIsAsTallAsItsText() {
+    QFETCH(std::string, prompt);
+    const QList<SeenBox> seen = Show(prompt, [&](QMessageBox* box) {
+      auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"));
+      QVERIFY(view != nullptr);
+      const qsizetype lines = view->LineCount();
+      const int shown = view->viewport()->height();
+      const QString sizes = QStringLiteral("view %1x%2 holds %3 lines of %4 px; box %5x%6")
+                                .arg(view->width())
+                                .arg(view->height())
+                                .arg(lines)
+                                .arg(view->LineHeight())
+                                .arg(box->width())
+                                .arg(box->height());
+      QScrollBar* bar = view->verticalScrollBar();
+      if (bar->maximum() == 0) {
+        QVERIFY2(!bar->isVisible(), qPrintable(sizes));
+        QVERIFY2(shown == lines * view->LineHeight(), qPrintable(sizes));
+      } else {
+        QVERIFY2(bar->isVisible(), qPrintable(sizes));
+        QVERIFY2(lines * view->LineHeight() > shown, qPrintable(sizes));
+        QVERIFY2(shown > box->screen()->availableGeometry().height() / 3, qPrintable(sizes));
+      }
+      const QRect ok = InBox(box, box->button(QMessageBox::Ok));
+      const int below = box->height() - ok.bottom();
+      QVERIFY2(below < 3 * ok.height(),
+               qPrintable(sizes + QStringLiteral(", %1 px below OK").arg(below)));
+    });
+    QCOMPARE(seen.size(), 1);
+  }
+
+  // The keys that scroll the long view, the keypad's among them, move it
+  // from two pages down; the focus stays on OK (the button would move it on
+  // Up and Down).
+  void scrollKeysMoveTheViewAndLeaveTheFocusOnOk_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("pages");  // the move: pages and lines
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("toEnd");
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("Up") << int(Qt::Key_Up) << none << 0 << -1 << false;
+    QTest::newRow("Down") << int(Qt::Key_Down) << none << 0 << 1 << false;
+    QTest::newRow("keypad Up") << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 0
+                               << -1 << false;
+    QTest::newRow("keypad Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                 << 0 << 1 << false;
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << none << -1 << 0 << false;
+    QTest::newRow("keypad Page Down")
+        << int(Qt::Key_PageDown) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1 << 0 << false;
+    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                               << -2 << 0 << false;
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0
+                              << 0 << true;
+    QTest::newRow("Shift+Down is no scroll key")
+        << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0 << 0 << false;
+  }
+  void scrollKeysMoveTheViewAndLeaveTheFocusOnOk() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, pages);
+    QFETCH(int, lines);
+    QFETCH(bool, toEnd);
+    const QList<SeenBox> seen =
+        Show(PetMessage("A" + std::string(900, '\n') + "Z"), [&](QMessageBox* box) {
+          auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"));
+          QVERIFY(view != nullptr);
+          QWidget* ok = box->button(QMessageBox::Ok);
+          QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
+          QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
+          const qsizetype page = view->LinesInView();
+          const qsizetype from = view->FirstLineInView();
+          QCOMPARE(from, 2 * page);
+          QTest::keyClick(box->windowHandle(), static_cast<Qt::Key>(key), modifiers);
+          const qsizetype expected =
+              toEnd ? view->verticalScrollBar()->maximum() : from + pages * page + lines;
+          QCOMPARE(view->FirstLineInView(), expected);
+          QCOMPARE(QApplication::focusWidget(), ok);
+        });
+    QCOMPARE(seen.size(), 1);
+  }
+
   // Select with the mouse or Ctrl+A, copy with Ctrl+C, in short and long
   // boxes alike; the focus stays on OK, so Space still closes the box.
   void selectsAndCopiesWithTheFocusOnOk_data() {
@@ -251,6 +348,56 @@ class MessageBoxTest : public QObject {
     });
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.front().text, kept);
+  }
+
+  // A DEL is shown as its picture wherever it stands: the control-character
+  // pass looks at the text in blocks of 64 from where it starts (the text's
+  // start, or just past a control character), so the cases put it at the
+  // edges of those blocks, inside them, and in the tail after the last one.
+  void aDeleteAnywhereIsShownAsItsPicture_data() {
+    QTest::addColumn<QString>("prefix");  // before the run of letters
+    QTest::addColumn<int>("length");      // of the run
+    QTest::addColumn<QList<int>>("at");   // DEL at these offsets into the run
+    const QString none;
+    QTest::newRow("first of the first block") << none << 200 << QList<int>{0};
+    QTest::newRow("last of the first block") << none << 200 << QList<int>{63};
+    QTest::newRow("first of the second block") << none << 200 << QList<int>{64};
+    QTest::newRow("inside the second block") << none << 200 << QList<int>{100};
+    QTest::newRow("last of the last whole block") << none << 200 << QList<int>{191};
+    QTest::newRow("in the tail") << none << 200 << QList<int>{199};
+    QTest::newRow("two in one block, one in the next") << none << 200 << QList<int>{70, 71, 130};
+    QTest::newRow("a prompt of one block") << none << 64 << QList<int>{40};
+    // Past a line break the blocks start after it, not at multiples of 64.
+    QTest::newRow("after a CR LF, across a block edge")
+        << QStringLiteral("\r\n") << 200 << QList<int>{63, 64, 65};
+    QTest::newRow("after a NUL, inside a block")
+        << QString::fromLatin1("a\0b", 3) << 200 << QList<int>{90};
+    QTest::newRow("long, inside blocks and in the tail")
+        << none << 3000 << QList<int>{1000, 1727, 2999};
+    QTest::newRow("long, at block edges") << none << 3000 << QList<int>{1023, 1024, 2943};
+  }
+  void aDeleteAnywhereIsShownAsItsPicture() {
+    QFETCH(QString, prefix);
+    QFETCH(int, length);
+    QFETCH(QList<int>, at);
+    QString run(length, QLatin1Char('x'));
+    QString shown_run = run;
+    for (const int offset : at) {
+      run[offset] = QChar(u'\x7f');
+      shown_run[offset] = QChar(u'\u2421');
+    }
+    QString shown_prefix = prefix;
+    shown_prefix.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QChar(u'\0'), QChar(u'\u2400'));
+    const QList<SeenBox> seen = Show((prefix + run).toStdString(), [&](QMessageBox* box) {
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Content(box));
+      QVERIFY(accessible != nullptr);
+      const QString name = accessible->text(QAccessible::Name);
+      QVERIFY2(name == shown_prefix + shown_run,
+               qPrintable(QStringLiteral("a DEL not shown at %1")
+                              .arg(name.indexOf(QChar(u'\x7f')) - shown_prefix.size())));
+    });
+    QCOMPARE(seen.size(), 1);
   }
 
   // With a larger font set for message boxes, the long view is laid out at

@@ -26,7 +26,10 @@ struct SeenBox {
 
 // Watches for modal message boxes while the code under test waits in one,
 // records each and closes it as a user would: a key, a click on OK, or the
-// window's close.
+// window's close. A box is taken once it is the active window and a widget
+// in it has the focus, as a user's keys find it; until then (the window
+// system activates a shown window later) it is looked at again on the next
+// tick.
 class MessageBoxWatcher {
  public:
   enum class CloseBy { Enter, Escape, Space, ClickOk, TitleBar };
@@ -50,7 +53,11 @@ class MessageBoxWatcher {
  private:
   void Poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible() || box == last_) {
+    if (box == nullptr || !box->isVisible() || box == last_ || !box->isActiveWindow()) {
+      return;
+    }
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus->window() != box) {
       return;
     }
     last_ = box;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Shows one pet's message box, as "Display Pets" does, and ends when it is
-// closed: for the end-to-end test that reads the box through the
-// accessibility bus. "long" gives a name of 5,000 characters (the scrolling
-// view), "short" a short one (the label); both start with "ab", a NUL, "cd".
+// closed: for the end-to-end tests that read the box through the
+// accessibility bus and look at its title bar under a window manager.
+// "long" gives a name of 5,000 characters (the scrolling view), "short" a
+// short one (the label); both start with "ab", a NUL, "cd".
 //   show_message_box short|long
 
 #include <QApplication>
