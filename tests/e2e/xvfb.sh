@@ -12,7 +12,20 @@
 xvfb_pid=
 
 xvfb_start() {
+  # Two servers started at the same moment (other test runs on the machine)
+  # can pick the same display number; the one that loses says so and ends.
+  for _ in 1 2 3; do
+    xvfb_try_start && return 0
+    [[ $xvfb_lost_race == yes ]] || return 1
+  done
+  return 1
+}
+
+xvfb_lost_race=no
+
+xvfb_try_start() {
   local dir fd number='' tries
+  xvfb_lost_race=no
   if ! command -v Xvfb >/dev/null; then
     echo "xvfb: Xvfb is missing (Debian package xvfb)" >&2
     return 1
@@ -34,6 +47,12 @@ xvfb_start() {
   done
   exec {fd}<&-
   if [[ ! $number =~ ^[0-9]+$ ]] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    if grep -qi 'already running\|already active' "$dir/log"; then
+      xvfb_lost_race=yes
+      xvfb_stop
+      rm -rf "$dir"
+      return 1
+    fi
     echo "xvfb: the X server (Xvfb) did not come up:" >&2
     sed 's/^/xvfb:   /' "$dir/log" >&2
     xvfb_stop
