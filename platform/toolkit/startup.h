@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/toolkit/error_guard.h"
+#include "platform/toolkit/x11_key_delivery.h"
 
 namespace platform {
 
@@ -107,6 +108,7 @@ int RunProgram(const ProgramInfo& program, int argc, char** argv) {
   GuardedApplication application(toolkit_argc, argv);
   report.Dismiss();
   detail::SetUpApplication(program);
+  const X11KeyDelivery keys;
   return RunStartupWindow<StartupWindow>(program.icon);
 }
 

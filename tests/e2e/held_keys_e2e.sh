@@ -98,5 +98,16 @@ for entry in "${cases[@]}"; do
   fi
   pw_end
 done
+# A letter held in a text box still types again and again.
+pw_start
+hold x
+text=$(pw_field_text)
+if [[ $text =~ ^xxxxx+$ ]]; then
+  echo "held keys e2e: a letter held in Pet Name: ok (${#text} characters)"
+else
+  echo "held keys e2e: a letter held in Pet Name gives \"$text\", not a run of x"
+  failed=1
+fi
+pw_end
 [[ $failed -eq 0 ]] || { cat "$work/app.log"; exit 1; }
 echo "held keys e2e: passed"

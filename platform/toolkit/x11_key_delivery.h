@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+
+namespace platform {
+
+// On an X server, makes the toolkit's key events say what the person did,
+// for as long as it lives (created once the application exists):
+//  - A key held down repeats as presses only, and a press of a key that is
+//    already down is marked as a repeat (QKeyEvent::isAutoRepeat) however
+//    late the toolkit reads it; its one release is never a repeat. Left to
+//    itself, the toolkit guesses from a release and a press with the same
+//    time, and only when both are already queued: under load a repeat looks
+//    like a new press, and two quick presses like one held key.
+//  - A key for a window that a modal window blocks, or for a window that has
+//    just closed, goes to the modal window (else to the focused one): keys
+//    typed into a box before the window manager has given it the focus reach
+//    it, where the toolkit would drop them.
+// Elsewhere (Wayland, Windows, offscreen) it does nothing: there the
+// toolkit's repeat flag is the platform's own, and the platform gives a modal
+// window the keys.
+class X11KeyDelivery final {
+ public:
+  X11KeyDelivery();
+  Q_DISABLE_COPY_MOVE(X11KeyDelivery)
+  ~X11KeyDelivery();
+
+  // Whether it acts here: the platform is X11.
+  [[nodiscard]] bool Active() const noexcept { return handler_ != nullptr; }
+
+ private:
+  class Handler;
+  std::unique_ptr<Handler> handler_;
+};
+
+}  // namespace platform
