@@ -146,7 +146,9 @@ class ClosedWindowKeys final : public QAbstractNativeEventFilter {
 // key: it sends it to the window that last had the focus.)
 class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
  public:
-  Handler() { QCoreApplication::instance()->installNativeEventFilter(&closed_window_keys_); }
+  explicit Handler(xcb_connection_t* connection) : connection_(connection) {
+    QCoreApplication::instance()->installNativeEventFilter(&closed_window_keys_);
+  }
   Q_DISABLE_COPY_MOVE(Handler)
   ~Handler() override {
     QCoreApplication::instance()->removeNativeEventFilter(&closed_window_keys_);
@@ -237,10 +239,35 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
   void Deliver(KeyEvent& key) {
     const QPointer<QWindow> modal = QGuiApplication::modalWindow();
     Retarget(key);
+    if (key.keyType == QEvent::KeyPress) {
+      ActivateIfFocused(key.window);
+    }
     QWindowSystemEventHandler::sendEvent(&key);
     if (!modal.isNull() && !modal->isVisible()) {
       closed_at_level_ = QThread::currentThread()->loopLevel();
       releases_since_ = 0;
+    }
+  }
+
+  // A box closed by a key typed ahead may close before the focus event the
+  // window manager sent it arrives, and the toolkit, which passes the focus
+  // on from a blocked window to the box, then has no window active while the
+  // server gives the keys to the window: its access keys would do nothing.
+  // When a key comes with no window active, the window the server has given
+  // the focus becomes the active one, before the key is handled.
+  void ActivateIfFocused(QWindow* window) const {
+    const QWindow* active = QGuiApplication::focusWindow();
+    if (window == nullptr || (active != nullptr && active->isVisible()) || !window->isVisible() ||
+        window->handle() == nullptr) {
+      return;
+    }
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    const bool focused = focus != nullptr && focus->focus == window->winId();
+    std::free(focus);  // NOLINT(cppcoreguidelines-no-malloc)
+    if (focused && !QGuiApplicationPrivate::instance()->isWindowBlocked(window)) {
+      QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+          window, Qt::ActiveWindowFocusReason);
     }
   }
 
@@ -292,6 +319,7 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
     }
   }
 
+  xcb_connection_t* connection_;
   std::optional<RepeatTiming> timing_;
   std::array<KeyState, 256> states_{};  // by X key code
   std::deque<std::unique_ptr<KeyEvent>> held_;
@@ -307,7 +335,7 @@ X11KeyDelivery::X11KeyDelivery() {
   if (x11 == nullptr || x11->connection() == nullptr) {
     return;
   }
-  handler_ = std::make_unique<Handler>();
+  handler_ = std::make_unique<Handler>(x11->connection());
   QWindowSystemInterfacePrivate::installWindowSystemEventHandler(handler_.get());
   if (QWindowSystemInterfacePrivate::eventHandler != handler_.get()) {
     handler_.reset();  // another handler holds the place: the toolkit's handling stands
