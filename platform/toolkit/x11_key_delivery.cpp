@@ -130,6 +130,52 @@ class ClosedWindowKeys final : public QAbstractNativeEventFilter {
   }
 };
 
+// The server takes the focus from a window it unmaps, and until the window
+// manager gives it to another, the keys typed go to whatever window is under
+// the pointer, or nowhere. When a modal window that has the focus closes, the
+// window it blocked gets the focus before the modal window is unmapped (the
+// toolkit unblocks a window first).
+class FocusOnUnblock final : public QObject {
+ public:
+  explicit FocusOnUnblock(xcb_connection_t* connection) : connection_(connection) {}
+
+  // The time of the latest key handled, the time of the focus change.
+  void SetTime(xcb_timestamp_t time) { time_ = time; }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowUnblocked) {
+      if (const auto* window = qobject_cast<const QWindow*>(watched);
+          window != nullptr && window->isTopLevel() && window->isVisible() &&
+          window->handle() != nullptr && FocusInClosedWindow()) {
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT,
+                            static_cast<xcb_window_t>(window->winId()), time_);
+        xcb_flush(connection_);
+      }
+    }
+    return false;
+  }
+
+ private:
+  // Whether the server's focus is in a window of the program that is being
+  // hidden: never takes the focus from another program.
+  [[nodiscard]] bool FocusInClosedWindow() const {
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    bool closed = false;
+    if (focus != nullptr) {
+      for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        closed = closed || (window->handle() != nullptr && window->winId() == focus->focus &&
+                            !window->isVisible());
+      }
+    }
+    std::free(focus);  // NOLINT(cppcoreguidelines-no-malloc)
+    return closed;
+  }
+
+  xcb_connection_t* connection_;
+  xcb_timestamp_t time_ = XCB_CURRENT_TIME;
+};
+
 }  // namespace
 
 // Sees every key event from the server once, in order, after the toolkit has
@@ -138,20 +184,17 @@ class ClosedWindowKeys final : public QAbstractNativeEventFilter {
 // flag is set by then, so this is the one place to correct both. (A native
 // event filter comes earlier, but cannot change where the toolkit sends the
 // key: it sends it to the window that last had the focus.)
-// Sees every key event from the server once, in order, after the toolkit has
-// translated it and before it is delivered: the toolkit drops a key for a
-// blocked window before any of its public filters sees it, and its repeat
-// flag is set by then, so this is the one place to correct both. (A native
-// event filter comes earlier, but cannot change where the toolkit sends the
-// key: it sends it to the window that last had the focus.)
 class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
  public:
-  explicit Handler(xcb_connection_t* connection) : connection_(connection) {
+  explicit Handler(xcb_connection_t* connection)
+      : connection_(connection), focus_on_unblock_(connection) {
     QCoreApplication::instance()->installNativeEventFilter(&closed_window_keys_);
+    QCoreApplication::instance()->installEventFilter(&focus_on_unblock_);
   }
   Q_DISABLE_COPY_MOVE(Handler)
   ~Handler() override {
     QCoreApplication::instance()->removeNativeEventFilter(&closed_window_keys_);
+    QCoreApplication::instance()->removeEventFilter(&focus_on_unblock_);
   }
 
   bool sendEvent(WindowSystemEvent* event) override {
@@ -239,6 +282,7 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
   void Deliver(KeyEvent& key) {
     const QPointer<QWindow> modal = QGuiApplication::modalWindow();
     Retarget(key);
+    focus_on_unblock_.SetTime(static_cast<xcb_timestamp_t>(key.timestamp));
     if (key.keyType == QEvent::KeyPress) {
       ActivateIfFocused(key.window);
     }
@@ -328,6 +372,7 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
   bool release_posted_ = false;
   QObject context_;  // of the posted releases: they end with the handler
   ClosedWindowKeys closed_window_keys_;
+  FocusOnUnblock focus_on_unblock_;
 };
 
 X11KeyDelivery::X11KeyDelivery() {

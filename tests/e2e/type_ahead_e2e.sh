@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Keys typed ahead into the message boxes, in a real X server under openbox:
-# one burst of keys from Alt+D on, sent before the window manager has given
-# the first box the focus. Each Enter closes one box, the next opens, and the
-# letters after the last box land in Pet Name; no key is lost or reaches the
-# window while a box is open. Repeated, at several speeds.
+# Keys typed ahead into the message boxes, in a real X server under openbox,
+# while every core is busy: one burst of keys from Alt+D on, sent before the
+# window manager has given the first box the focus, and one burst into a box
+# that has it. Each Enter closes one box, the next opens, and the letters
+# after the last box land in Pet Name; no key is lost or reaches the window
+# while a box is open. Repeated, at several speeds.
 #   type_ahead_e2e.sh PROGRAM [ROUNDS]
 set -euo pipefail
 program=$1
@@ -37,11 +38,22 @@ xdotool type --delay 0 'Tom'
 xdotool key Return
 
 failed=0
-for delay in 0 12 60; do
+for kind in "0 opening" "12 opening" "60 opening" "0 focused"; do
+  read -r delay when <<<"$kind"
   lost=0
   for ((round = 1; round <= rounds; ++round)); do
     pw_wait_active "$window" || fail "the window did not get the focus back"
-    xdotool key --delay "$delay" alt+d Return Return M a x
+    keys=(alt+d Return Return M a x)
+    if [[ $when == focused ]]; then
+      xdotool key alt+d
+      box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pet Information$' |
+            head -n1) || fail "no box after Alt+D"
+      pw_wait_active "$box" || fail "the box did not get the focus"
+      keys=(Return Return M a x)
+    fi
+    pw_spin_start
+    xdotool key --delay "$delay" "${keys[@]}"
+    pw_spin_stop
     # Done once Max is in Pet Name; a box left open holds it back.
     text=
     for _ in $(seq 20); do
@@ -59,7 +71,7 @@ for delay in 0 12 60; do
     fi
     xdotool windowactivate --sync "$window" key alt+c
   done
-  echo "type-ahead e2e: ${delay} ms a key: Max missing after $lost of $rounds bursts"
+  echo "type-ahead e2e: into a box $when, ${delay} ms a key: Max missing after $lost of $rounds bursts"
   [[ $lost -eq 0 ]] || failed=1
 done
 
