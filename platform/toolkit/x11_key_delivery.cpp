@@ -130,17 +130,41 @@ class ClosedWindowKeys final : public QAbstractNativeEventFilter {
   }
 };
 
+xcb_window_t RootOf(xcb_connection_t* connection) {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+  return screens.rem > 0 ? screens.data->root : XCB_NONE;
+}
+
 // The server takes the focus from a window it unmaps, and until the window
 // manager gives it to another, the keys typed go to whatever window is under
 // the pointer, or nowhere. When a modal window that has the focus closes, the
 // window it blocked gets the focus before the modal window is unmapped (the
-// toolkit unblocks a window first).
+// toolkit unblocks a window first). At the server's current time: the time
+// of the key that closed the box may be older than the window manager's
+// latest focus change, and the server ignores a change older than that.
 class FocusOnUnblock final : public QObject {
  public:
   explicit FocusOnUnblock(xcb_connection_t* connection) : connection_(connection) {}
 
-  // The time of the latest key handled, the time of the focus change.
-  void SetTime(xcb_timestamp_t time) { time_ = time; }
+  // A window manager may give the box the focus just before the box is
+  // unmapped: the server then leaves the focus with no window. Once the box
+  // is unmapped, a focus left nowhere goes to the window that takes the keys.
+  void TakeBackFocus() const {
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    const xcb_window_t root = focus != nullptr ? RootOf(connection_) : XCB_NONE;
+    const bool nowhere =
+        focus != nullptr && (focus->focus == XCB_NONE ||
+                             focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == root);
+    std::free(focus);  // NOLINT(cppcoreguidelines-no-malloc)
+    if (const QWindow* next = WindowInsteadOfClosed();
+        nowhere && next != nullptr && next->handle() != nullptr) {
+      xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT,
+                          static_cast<xcb_window_t>(next->winId()), XCB_CURRENT_TIME);
+      xcb_flush(connection_);
+    }
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::WindowUnblocked) {
@@ -148,7 +172,7 @@ class FocusOnUnblock final : public QObject {
           window != nullptr && window->isTopLevel() && window->isVisible() &&
           window->handle() != nullptr && FocusInClosedWindow()) {
         xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT,
-                            static_cast<xcb_window_t>(window->winId()), time_);
+                            static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME);
         xcb_flush(connection_);
       }
     }
@@ -173,7 +197,6 @@ class FocusOnUnblock final : public QObject {
   }
 
   xcb_connection_t* connection_;
-  xcb_timestamp_t time_ = XCB_CURRENT_TIME;
 };
 
 }  // namespace
@@ -282,7 +305,6 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
   void Deliver(KeyEvent& key) {
     const QPointer<QWindow> modal = QGuiApplication::modalWindow();
     Retarget(key);
-    focus_on_unblock_.SetTime(static_cast<xcb_timestamp_t>(key.timestamp));
     if (key.keyType == QEvent::KeyPress) {
       ActivateIfFocused(key.window);
     }
@@ -290,6 +312,7 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
     if (!modal.isNull() && !modal->isVisible()) {
       closed_at_level_ = QThread::currentThread()->loopLevel();
       releases_since_ = 0;
+      focus_on_unblock_.TakeBackFocus();
     }
   }
 

@@ -63,6 +63,7 @@ for kind in "0 opening" "12 opening" "60 opening" "0 focused"; do
     done
     if [[ $text != Max ]]; then
       lost=$((lost + 1))
+      echo "type-ahead e2e: round $round: $(pw_boxes | wc -l) boxes open, Pet Name \"$text\""
       # Close what is left open and start the next round from an empty field.
       while box=$(pw_boxes | head -n1) && [[ -n $box ]]; do
         xdotool windowactivate --sync "$box" key Return
