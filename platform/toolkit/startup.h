@@ -9,6 +9,7 @@
 
 #include "platform/toolkit/error_guard.h"
 #include "platform/toolkit/window_states.h"
+#include "platform/toolkit/x11_key_delivery.h"
 
 namespace platform {
 
@@ -114,6 +115,7 @@ int RunProgram(const ProgramInfo& program, int argc, char** argv) {
   report.RequireScreen();
   report.Dismiss();
   detail::SetUpApplication(program);
+  const X11KeyDelivery keys;
   return RunStartupWindow<StartupWindow>(program.icon);
 }
 

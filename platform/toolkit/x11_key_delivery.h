@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+
+namespace platform {
+
+// On an X server, makes the toolkit's key events say what the person did,
+// for as long as it lives (created once the application exists):
+//  - A key held down repeats as presses only, and a press of a key that is
+//    already down, in the server's repeat rhythm, is marked as a repeat
+//    (QKeyEvent::isAutoRepeat) however late the toolkit reads it; its one
+//    release is never a repeat. Left to itself, the toolkit guesses from a
+//    release and a press with the same time, and only when both are already
+//    queued: under load a repeat looks like a new press, and two quick
+//    presses like one held key.
+//  - Keys typed ahead reach the box they were typed for: a key for a window
+//    that a modal window blocks goes to the modal window (the toolkit drops
+//    it until the window manager has given the box the focus); the keys
+//    queued behind one that closes a box wait until the code that opened it
+//    goes on (to the next box, or back to the window); a window that gets
+//    keys while the toolkit has no window active becomes the active one; the
+//    window below a box that closes gets the focus before the box is
+//    unmapped, so that no key goes astray meanwhile; and a key the server
+//    sent to a box the toolkit has already destroyed goes to the window
+//    that takes its place.
+// Elsewhere (Wayland, Windows, offscreen) it does nothing: there the
+// toolkit's repeat flag is the platform's own, and the platform gives a modal
+// window the keys.
+class X11KeyDelivery final {
+ public:
+  X11KeyDelivery();
+  Q_DISABLE_COPY_MOVE(X11KeyDelivery)
+  ~X11KeyDelivery();
+
+  // Whether it acts here: the platform is X11.
+  [[nodiscard]] bool Active() const noexcept { return handler_ != nullptr; }
+
+ private:
+  class Handler;
+  std::unique_ptr<Handler> handler_;
+};
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+// Where there is no X server to talk to (Windows): nothing to correct.
+#include "platform/toolkit/x11_key_delivery.h"
+
+namespace platform {
+
+class X11KeyDelivery::Handler {};
+
+X11KeyDelivery::X11KeyDelivery() = default;
+X11KeyDelivery::~X11KeyDelivery() = default;
+
+}  // namespace platform
