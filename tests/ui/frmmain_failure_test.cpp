@@ -5,12 +5,15 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
+#include <new>
 #include <stdexcept>
 
 #include "pets/cpets.h"
@@ -25,6 +28,41 @@ namespace {
 constexpr qsizetype kLargeText = 1 << 20;   // a million characters
 constexpr std::size_t kFailFrom = 1 << 19;  // bytes; far above any other request
 const QString kOutOfMemory = QStringLiteral("Run-time error:\n\nOut of memory.");
+
+// Fails the toolkit's handling of a focus change, as memory running out
+// inside it would: the first focus-in event that the watched object gets.
+struct FailingFocus : QObject {
+  bool failed = false;
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn && !failed) {
+      failed = true;
+      throw std::bad_alloc();
+    }
+    return false;
+  }
+};
+
+// Makes the n-th allocation fail, counted from the dispatch of the next
+// press of `key` (after the toolkit's look for a shortcut, whose failures it cannot
+// report: they come before any event).
+class FailOnKey : public QObject {
+ public:
+  FailOnKey(Qt::Key key, std::size_t n) : key_(key), n_(n) { qApp->installEventFilter(this); }
+  FailOnKey(const FailOnKey&) = delete;
+  FailOnKey& operator=(const FailOnKey&) = delete;
+  ~FailOnKey() override { failing_allocator::Heal(); }
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && dynamic_cast<QKeyEvent&>(*event).key() == key_) {
+      qApp->removeEventFilter(this);
+      failing_allocator::FailNth(n_);
+    }
+    return false;
+  }
+
+ private:
+  Qt::Key key_;
+  std::size_t n_;
+};
 
 }  // namespace
 
@@ -141,15 +179,26 @@ class FrmMainFailureTest : public WindowFixture {
   }
 
   // Memory runs out at each allocation of an add in turn, from the press of
-  // the button to the emptying of the fields. Before the pet is stored, the
-  // fields keep what was typed and nothing is stored; after it, the report
-  // says that the pet was added. Either way the window goes on.
+  // the button to the emptying of the fields and the toolkit's work on the
+  // key after it. Before the pet is stored, the fields keep what was typed
+  // and nothing is stored; after it, the report says that the pet was added.
+  // Either way the window goes on.
+  void aFailureAtAnyStepOfAnAddLosesNothingAndSaysWhatWasDone_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("Alt+A") << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::AltModifier);
+  }
   void aFailureAtAnyStepOfAnAddLosesNothingAndSaysWhatWasDone() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     // Texts too long for a string's own small buffer, so that each copy of
     // them allocates.
     const PetTexts pet{"Rex the wonder dog", "Dog of the hills", "Beagle and more",
                        "Brown and white"};
     const QStringList typed = {pet.name, pet.type, pet.breed, pet.color};
+    const QString added = QStringLiteral("Run-time error:\n\nThe pet was added, but ");
+    const QString done = QStringLiteral("Run-time error:\n\nThe action was done, but ");
     int before_stored = 0;
     int after_stored = 0;
     int after_handler = 0;
@@ -165,7 +214,7 @@ class FrmMainFailureTest : public WindowFixture {
       FillFields(pet);
       const int count = window_->Pets()->Count();
       MessageBoxWatcher boxes;
-      Key(Qt::Key_Return);
+      Key(Qt::Key(key), modifiers);
       failing_allocator::Heal();
       const QString at = QStringLiteral("failing allocation %1").arg(n);
       if (!failing_allocator::Failed()) {  // past the last allocation: the add went through
@@ -180,15 +229,14 @@ class FrmMainFailureTest : public WindowFixture {
         ++before_stored;
         QCOMPARE(report, kOutOfMemory);
         QVERIFY2(FieldTexts() == typed, qPrintable(at));
-      } else if (report.startsWith(QStringLiteral("Run-time error:\n\nThe pet was added, but the "
-                                                  "fields could not be emptied"))) {
+      } else if (report.startsWith(added)) {
         ++after_stored;
         QCOMPARE(window_->Pets()->Count(), count + 1);
       } else {
         // The add and the emptying were done; the toolkit's own work on the
-        // key after them failed.
+        // key after them failed, and the report says so.
         ++after_handler;
-        QCOMPARE(report, kOutOfMemory);
+        QVERIFY2(report.startsWith(done), qPrintable(at + QStringLiteral(": ") + report));
         QCOMPARE(window_->Pets()->Count(), count + 1);
         QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
       }
@@ -197,6 +245,65 @@ class FrmMainFailureTest : public WindowFixture {
           n - 1, before_stored, after_stored, after_handler);
     QVERIFY(before_stored > 0);
     QVERIFY(after_stored > 0);
+  }
+
+  // The focus change at the end of an add fails inside the toolkit's own
+  // handling of it: the failure goes back to the add, which stops there and
+  // says that the pet was added. (Reported where the toolkit met it, the add
+  // would go on and the report would not say so.)
+  void aFailedFocusChangeStopsTheAddThatMadeIt() {
+    FillFields({"Rex", "Dog", "Beagle", "Brown"});
+    QCOMPARE(Focused(), QStringLiteral("txtColor"));
+    FailingFocus failing;
+    Control("txtPetName")->installEventFilter(&failing);
+    MessageBoxWatcher boxes;
+    Key(Qt::Key_Return);
+    QVERIFY(failing.failed);
+    QCOMPARE(boxes.Texts(),
+             QStringList({QStringLiteral("Run-time error:\n\nThe pet was added, but the fields "
+                                         "could not be emptied: out of memory.")}));
+    QCOMPARE(window_->Pets()->Count(), 1);
+    QCOMPARE(window_->Pets()->Item(" 1")->PetName(), std::string("Rex"));
+  }
+
+  // Memory runs out at each allocation in turn of a Ctrl+C in a pet's box,
+  // while the display waits in the box: the failure is reported over the
+  // box, which goes on, and so do the display and the window.
+  void aFailureInABoxIsReportedThereAndTheDisplayGoesOn() {
+    AddPasted(QStringLiteral("one"));
+    AddPasted(QStringLiteral("two"));
+    const QStringList pets = {QStringLiteral("Pet Name: one\n\nAnimal Type: \nBreed: \nColor: "),
+                              QStringLiteral("Pet Name: two\n\nAnimal Type: \nBreed: \nColor: ")};
+    int failures = 0;
+    for (std::size_t n = 1;; ++n) {
+      const QString at = QStringLiteral("failing allocation %1").arg(n);
+      window_->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+      MessageBoxWatcher boxes;
+      QStringList reports;
+      bool escaped = false;
+      boxes.OnBox([&](QMessageBox* box) {
+        if (box->text() != pets.front()) return;
+        MessageBoxWatcher over_the_box;  // closes the report, shown while the key is handled
+        FailOnKey arm(Qt::Key_C, n);
+        try {
+          QTest::keyClick(box->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        } catch (...) {
+          escaped = true;  // through the box's event loop, in the program
+        }
+        failing_allocator::Heal();
+        reports = over_the_box.Texts();
+      });
+      QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
+      QVERIFY2(!escaped, qPrintable(at));
+      QVERIFY2(boxes.Texts() == pets, qPrintable(at));
+      QCOMPARE(window_->Pets()->Count(), 2);
+      if (!failing_allocator::Failed()) break;
+      ++failures;
+      QVERIFY2(reports == QStringList({kOutOfMemory}), qPrintable(at));
+    }
+    qInfo("%d allocations of a copy in a box failed in turn", failures);
+    QVERIFY(failures > 0);
   }
 
   void theGuardReportsWhatEscapesAndNeverThrows_data() {
