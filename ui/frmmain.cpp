@@ -26,6 +26,7 @@
 #include "platform/toolkit/error_guard.h"
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/startup.h"
+#include "platform/toolkit/text_box.h"
 #include "ui/control_table.h"
 #include "ui/pet_message.h"
 
@@ -69,7 +70,7 @@ auto Make(const layout::ControlOf<kKind>& control, QWidget* container) {
       label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       return label;
     } else if constexpr (kKind == layout::Kind::TextBox) {
-      auto* text_box = new QLineEdit(container);
+      auto* text_box = new platform::TextBox(container);
       text_box->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
       return text_box;
     } else {

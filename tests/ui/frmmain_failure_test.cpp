@@ -159,13 +159,20 @@ class FrmMainFailureTest : public WindowFixture {
   void aPasteBeyondMemoryIsReportedAndLosesNoPet() {
     AddPasted(QStringLiteral("Rex"));
     QGuiApplication::clipboard()->setText(QString(kLargeText, QLatin1Char('p')));
-    Control<QLineEdit>("txtAnimalType")->setFocus();
+    auto* field = Control<QLineEdit>("txtAnimalType");
+    field->setFocus();
+    Type(QStringLiteral("Do"));
+    Key(Qt::Key_Left);
     MessageBoxWatcher boxes;
     {
       failing_allocator::Scope out_of_memory(kFailFrom);
       Key(Qt::Key_V, Qt::ControlModifier);
     }
     QCOMPARE(boxes.Texts(), QStringList({kOutOfMemory}));
+    // Refused whole: the field as it was before the paste.
+    QCOMPARE(FieldTexts(), QStringList({{}, QStringLiteral("Do"), {}, {}}));
+    QCOMPARE(field->cursorPosition(), 1);
+    QVERIFY(field->grab().size().isValid());  // and it can still be drawn
     QCOMPARE(boxes.Seen().front().title, QStringLiteral("Pet Shop"));
     QCOMPARE(window_->Pets()->Count(), 1);
     QCOMPARE(window_->Pets()->Item(" 1")->PetName(), std::string("Rex"));

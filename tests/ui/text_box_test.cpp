@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+// The window's text boxes: pastes, their undo, and the memory they keep.
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstdint>
+
+#include "bench/counting_allocator.h"
+#include "pets/cpets.h"
+#include "platform/toolkit/text_box.h"
+#include "tests/ui/window_fixture.h"
+
+class TextBoxTest : public WindowFixture {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  // Ctrl+Z takes a paste back, short or long; the typing before it stays.
+  void undoTakesBackAPaste_data() {
+    QTest::addColumn<qsizetype>("length");
+    QTest::newRow("short") << qsizetype{12};
+    QTest::newRow("at the toolkit's undo limit") << platform::TextBox::kUndoableLength;
+    QTest::newRow("long") << platform::TextBox::kUndoableLength + 1;
+  }
+  void undoTakesBackAPaste() {
+    QFETCH(qsizetype, length);
+    auto* field = Control<QLineEdit>("txtPetName");
+    field->setFocus();
+    Type(QStringLiteral("Rexy"));
+    Key(Qt::Key_Left);
+    const QString pasted(length, QLatin1Char('p'));
+    QGuiApplication::clipboard()->setText(pasted);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text(), QStringLiteral("Rex") + pasted + QStringLiteral("y"));
+    QCOMPARE(field->cursorPosition(), 3 + length);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->text(), QStringLiteral("Rexy"));
+    // A paste over a selection puts the selection back.
+    field->selectAll();
+    Key(Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(field->text(), pasted);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->text(), QStringLiteral("Rexy"));
+  }
+
+  // What Add empties is never brought back by undo, a long paste included.
+  void undoAfterAddBringsNothingBack() {
+    auto* field = Control<QLineEdit>("txtPetName");
+    field->setFocus();
+    QGuiApplication::clipboard()->setText(
+        QString(platform::TextBox::kUndoableLength * 2, QLatin1Char('p')));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    Key(Qt::Key_Return);
+    QCOMPARE(window_->Pets()->Count(), 1);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->text(), QString());
+  }
+
+  // After a long name is pasted and added, the program holds about what the
+  // pet holds: the text box keeps no history of the paste.
+  void aPastedAndAddedNameLeavesOnlyThePet() {
+    constexpr qsizetype kLength = 10'000'000;
+    QGuiApplication::clipboard()->setText(QString(kLength, QLatin1Char('n')));
+    Control<QLineEdit>("txtPetName")->setFocus();
+    std::int64_t held = 0;
+    {
+      const counting_allocator::Counting counting;
+      Key(Qt::Key_V, Qt::ControlModifier);
+      Key(Qt::Key_Return);
+      held = counting.LiveBytes();
+    }
+    QCOMPARE(window_->Pets()->Item(" 1")->PetName().size(), std::size_t(kLength));
+    qInfo("bytes held after the paste and the add: %lld, the name %lld",
+          static_cast<long long>(held), static_cast<long long>(kLength));
+    QVERIFY2(held < 2 * kLength, qPrintable(QString::number(held)));
+  }
+};
+
+QTEST_MAIN(TextBoxTest)
+#include "text_box_test.moc"
