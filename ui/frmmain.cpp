@@ -288,6 +288,10 @@ void frmMain::Form_Load() { objPets = std::make_unique<CPets>(); }
 void frmMain::Form_Unload(bool& /*Cancel: left as it came*/) { objPets.reset(); }
 
 void frmMain::cmdAdd_Click() {
+  // Made before any pet is stored, so that the report of a failure after
+  // the store needs no memory: copying an exception allocates nothing.
+  static const auto* const added_not_emptied = new platform::RuntimeError(
+      "The pet was added, but the fields could not be emptied: out of memory.");
   std::string pet_code = objPets->NextPetCode();
   std::string pet_name = txtPetName->text().toStdString();
   std::string animal_type = txtAnimalType->text().toStdString();
@@ -298,12 +302,17 @@ void frmMain::cmdAdd_Click() {
   try {
     ClearFields();
   } catch (const std::bad_alloc&) {
-    throw platform::RuntimeError(
-        "The pet was added, but the fields could not be emptied: "
-        "out of memory.");
+    throw *added_not_emptied;
   } catch (const std::exception& error) {
-    throw platform::RuntimeError(
-        std::string("The pet was added, but the fields could not be emptied: ") + error.what());
+    const platform::RuntimeError report = [&] {
+      try {
+        return platform::RuntimeError(
+            std::string("The pet was added, but the fields could not be emptied: ") + error.what());
+      } catch (const std::bad_alloc&) {
+        return *added_not_emptied;
+      }
+    }();
+    throw report;
   }
 }
 

@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 
@@ -28,6 +31,41 @@ namespace {
 constexpr qsizetype kLargeText = 1 << 20;   // a million characters
 constexpr std::size_t kFailFrom = 1 << 19;  // bytes; far above any other request
 const QString kOutOfMemory = QStringLiteral("Run-time error:\n\nOut of memory.");
+const QString kReportStart = QStringLiteral("Run-time error:\n\n");
+
+// Takes what is written to stderr while it lives: the lines of the error
+// report where no box can be shown, each as a box would show it.
+class CapturedStderr {
+ public:
+  CapturedStderr() : saved_(dup(STDERR_FILENO)), file_(std::tmpfile()) {
+    std::fflush(stderr);
+    dup2(fileno(file_), STDERR_FILENO);
+  }
+  CapturedStderr(const CapturedStderr&) = delete;
+  CapturedStderr& operator=(const CapturedStderr&) = delete;
+  ~CapturedStderr() {
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    std::fclose(file_);
+  }
+  [[nodiscard]] QStringList Lines() const {
+    std::fflush(stderr);
+    std::rewind(file_);
+    QStringList lines;
+    char line[4096];
+    const QString prefix = QStringLiteral("Run-time error: ");
+    while (std::fgets(line, sizeof line, file_) != nullptr) {
+      const QString text = QString::fromUtf8(line).trimmed();
+      if (text.startsWith(prefix)) lines << kReportStart + text.mid(prefix.size());
+    }
+    return lines;
+  }
+
+ private:
+  int saved_;
+  std::FILE* file_;
+};
 
 // Fails the toolkit's handling of a focus change, as memory running out
 // inside it would: the first focus-in event that the watched object gets.
@@ -193,25 +231,30 @@ class FrmMainFailureTest : public WindowFixture {
   void aFailureAtAnyStepOfAnAddLosesNothingAndSaysWhatWasDone_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::NoModifier);
-    QTest::newRow("Alt+A") << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::AltModifier);
+    QTest::addColumn<bool>("for_good");
+    for (const bool for_good : {false, true}) {
+      const char* memory = for_good ? ", memory gone from then on" : ", one allocation";
+      QTest::addRow("Enter%s", memory)
+          << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::NoModifier) << for_good;
+      QTest::addRow("Alt+A%s", memory)
+          << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::AltModifier) << for_good;
+    }
   }
   void aFailureAtAnyStepOfAnAddLosesNothingAndSaysWhatWasDone() {
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, for_good);
     // Texts too long for a string's own small buffer, so that each copy of
     // them allocates.
     const PetTexts pet{"Rex the wonder dog", "Dog of the hills", "Beagle and more",
                        "Brown and white"};
     const QStringList typed = {pet.name, pet.type, pet.breed, pet.color};
-    const QString added = QStringLiteral("Run-time error:\n\nThe pet was added, but ");
-    const QString done = QStringLiteral("Run-time error:\n\nThe action was done, but ");
     int before_stored = 0;
     int after_stored = 0;
     int after_handler = 0;
     std::size_t n = 0;
     connect(Control<QPushButton>("cmdAdd"), &QPushButton::pressed, this,
-            [&n] { failing_allocator::FailNth(n); });
+            [&n, for_good] { failing_allocator::FailNth(n, for_good); });
     for (n = 1;; ++n) {
       // After a box the window system hands the activation back (the
       // offscreen platform has no window manager to do it).
@@ -221,29 +264,40 @@ class FrmMainFailureTest : public WindowFixture {
       FillFields(pet);
       const int count = window_->Pets()->Count();
       MessageBoxWatcher boxes;
-      Key(Qt::Key(key), modifiers);
-      failing_allocator::Heal();
+      QStringList reports;
+      {
+        // With memory gone no box can be shown: the report goes to stderr.
+        const CapturedStderr stderr_reports;
+        Key(Qt::Key(key), modifiers);
+        failing_allocator::Heal();
+        reports = stderr_reports.Lines();
+      }
+      for (const QString& box : boxes.Texts()) reports << box;
       const QString at = QStringLiteral("failing allocation %1").arg(n);
       if (!failing_allocator::Failed()) {  // past the last allocation: the add went through
-        QVERIFY2(boxes.Seen().isEmpty(), qPrintable(at));
+        QVERIFY2(reports.isEmpty(), qPrintable(at));
         QCOMPARE(window_->Pets()->Count(), count + 1);
         QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
         break;
       }
-      QCOMPARE(boxes.Seen().size(), 1);
-      const QString report = boxes.Texts().front();
+      // With memory gone, the toolkit's work on the events after the add
+      // fails again and again; the first report is the add's.
+      QVERIFY2(for_good ? !reports.isEmpty() : reports.size() == 1,
+               qPrintable(at + QStringLiteral(": ") + reports.join(u'|')));
+      const QString report = reports.front().mid(kReportStart.size());
       if (window_->Pets()->Count() == count) {
         ++before_stored;
-        QCOMPARE(report, kOutOfMemory);
+        QCOMPARE(report, QStringLiteral("Out of memory."));
         QVERIFY2(FieldTexts() == typed, qPrintable(at));
-      } else if (report.startsWith(added)) {
+      } else if (report.startsWith(QStringLiteral("The pet was added, but "))) {
         ++after_stored;
         QCOMPARE(window_->Pets()->Count(), count + 1);
       } else {
         // The add and the emptying were done; the toolkit's own work on the
         // key after them failed, and the report says so.
         ++after_handler;
-        QVERIFY2(report.startsWith(done), qPrintable(at + QStringLiteral(": ") + report));
+        QVERIFY2(report.startsWith(QStringLiteral("The action was done, but ")),
+                 qPrintable(at + QStringLiteral(": ") + report));
         QCOMPARE(window_->Pets()->Count(), count + 1);
         QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
       }
