@@ -15,11 +15,12 @@ namespace platform {
 
 namespace {
 
-// The toolkit lays the whole line out at once, in several arrays of a few
-// to some tens of bytes per character; running out of memory inside that
-// layout leaves the box unable to draw itself. So much is asked for, as a
-// probe, before a long text goes in.
-constexpr qsizetype kLayoutBytesPerCharacter = 64;
+// The toolkit lays the whole line out at once: setting 10^6 to 3 * 10^7
+// characters into a shown box raised the peak resident memory by 63 to 71
+// bytes a character. Running out of memory inside that layout leaves the box
+// unable to draw itself; before a longer text goes in, that much and a
+// margin is asked for, as a probe.
+constexpr qsizetype kLayoutBytesPerCharacter = 80;
 
 void ProbeLayout(qsizetype length) {
   const auto bytes = static_cast<std::size_t>(length) * kLayoutBytesPerCharacter;
@@ -31,12 +32,12 @@ void ProbeLayout(qsizetype length) {
 }  // namespace
 
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
-  // Any change that is not this box's own long paste ends its undo step
+  // Any change that is not this box's own long edit ends its undo step
   // (and frees the text it keeps): typing, an emptying by the program.
   connect(this, &QLineEdit::textChanged, this, [this] {
     if (!setting_own_text_) {
-      long_paste_undoable_ = false;
-      before_long_paste_ = State();
+      long_edit_undoable_ = false;
+      before_long_edit_ = State();
     }
   });
 }
@@ -73,8 +74,8 @@ void TextBox::Paste(QClipboard::Mode mode) {
   if (pasted.isEmpty() && !hasSelectedText()) {
     return;
   }
-  State before = Current();
-  if (pasted.size() <= kUndoableLength) {
+  if (pasted.size() <= kUndoableLength && selectionLength() <= kUndoableLength) {
+    const State before = Current();
     try {
       insert(pasted);
     } catch (...) {
@@ -83,26 +84,76 @@ void TextBox::Paste(QClipboard::Mode mode) {
     }
     return;
   }
+  ReplaceSelection(pasted);
+}
+
+void TextBox::ReplaceSelection(const QString& with) {
+  State before = Current();
   const int start = hasSelectedText() ? selectionStart() : cursorPosition();
   QString after = before.text;
-  after.replace(start, hasSelectedText() ? selectionLength() : 0, pasted);
-  ProbeLayout(after.size());
+  after.replace(start, selectionLength(), with);
+  if (after.size() > before.text.size()) {
+    ProbeLayout(after.size());
+  }
   try {
     SetOwnText(after);
-    setCursorPosition(static_cast<int>(start + pasted.size()));
+    setCursorPosition(static_cast<int>(start + with.size()));
   } catch (...) {
     Restore(before);
     throw;
   }
-  before_long_paste_ = std::move(before);
-  long_paste_undoable_ = true;
+  before_long_edit_ = std::move(before);
+  long_edit_undoable_ = true;
 }
 
-void TextBox::UndoLongPaste() {
-  const State before = before_long_paste_;
+void TextBox::UndoLongEdit() {
+  const State before = before_long_edit_;
   Restore(before);
-  long_paste_undoable_ = false;
-  before_long_paste_ = State();
+  long_edit_undoable_ = false;
+  before_long_edit_ = State();
+}
+
+bool TextBox::RemovesLongSelection(QKeyEvent& event) {
+  // As the toolkit's own box does these keys, up to the removal of the
+  // selection, which is done here where it is long.
+  if (event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Delete) ||
+      (event.key() == Qt::Key_Backspace && (event.modifiers() & Qt::ControlModifier) == 0)) {
+    if (selectionLength() <= kUndoableLength) {
+      return false;
+    }
+    if (event.matches(QKeySequence::Cut)) {
+      copy();
+    }
+  } else if (event.matches(QKeySequence::DeleteEndOfWord)) {
+    cursorWordForward(true);
+  } else if (event.matches(QKeySequence::DeleteStartOfWord) ||
+             (event.key() == Qt::Key_Backspace && (event.modifiers() & Qt::ControlModifier) != 0)) {
+    cursorWordBackward(true);
+  } else if (event.matches(QKeySequence::DeleteEndOfLine)) {
+    setSelection(cursorPosition(), static_cast<int>(text().size()));
+    copy();
+  } else if (event.matches(QKeySequence::DeleteCompleteLine)) {
+    setSelection(0, static_cast<int>(text().size()));
+    copy();
+  } else if (const QString typed = event.text(); hasSelectedText() && !typed.isEmpty() &&
+                                                 typed.front().isPrint() &&
+                                                 (event.modifiers() & Qt::ControlModifier) == 0) {
+    if (selectionLength() <= kUndoableLength) {
+      return false;
+    }
+    ReplaceSelection(typed);
+    return true;
+  } else {
+    return false;
+  }
+  // The selection made above is taken away by the toolkit's own removal when
+  // it is short.
+  if (selectionLength() > kUndoableLength) {
+    ReplaceSelection(QString());
+  } else if (hasSelectedText()) {
+    del();
+  }
+  return true;
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {
@@ -115,8 +166,12 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (long_paste_undoable_ && event->matches(QKeySequence::Undo)) {
-    UndoLongPaste();
+  if (long_edit_undoable_ && event->matches(QKeySequence::Undo)) {
+    UndoLongEdit();
+    event->accept();
+    return;
+  }
+  if (!isReadOnly() && text().size() > kUndoableLength && RemovesLongSelection(*event)) {
     event->accept();
     return;
   }
@@ -140,18 +195,31 @@ void TextBox::contextMenuEvent(QContextMenuEvent* event) {
     return;
   }
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  // The menu's Undo and Paste are the toolkit's own; they are told apart by
-  // their captions, which the toolkit translates in this same context.
+  // The menu's actions are the toolkit's own; those that edit are told
+  // apart by their captions, which the toolkit translates in this context.
   const QString undo = QLineEdit::tr("&Undo");
   const QString paste = QLineEdit::tr("&Paste");
+  const QString cut = QLineEdit::tr("Cu&t");
+  const QString remove = QLineEdit::tr("Delete");
+  const bool long_selection = selectionLength() > kUndoableLength;
+  const auto take_over = [this](QAction* action, auto slot) {
+    disconnect(action, &QAction::triggered, nullptr, nullptr);
+    connect(action, &QAction::triggered, this, slot);
+  };
   for (QAction* action : menu->actions()) {
-    if (action->text().startsWith(paste)) {
-      disconnect(action, &QAction::triggered, nullptr, nullptr);
-      connect(action, &QAction::triggered, this, [this] { Paste(); });
-    } else if (long_paste_undoable_ && action->text().startsWith(undo)) {
-      disconnect(action, &QAction::triggered, nullptr, nullptr);
+    const QString caption = action->text();
+    if (caption.startsWith(paste)) {
+      take_over(action, [this] { Paste(); });
+    } else if (long_edit_undoable_ && caption.startsWith(undo)) {
       action->setEnabled(true);
-      connect(action, &QAction::triggered, this, [this] { UndoLongPaste(); });
+      take_over(action, [this] { UndoLongEdit(); });
+    } else if (long_selection && caption.startsWith(cut)) {
+      take_over(action, [this] {
+        copy();
+        ReplaceSelection(QString());
+      });
+    } else if (long_selection && caption == remove) {
+      take_over(action, [this] { ReplaceSelection(QString()); });
     }
   }
   menu->popup(event->globalPos());

@@ -11,18 +11,22 @@ class QMouseEvent;
 
 namespace platform {
 
-// A one-line text box whose paste either puts the whole text in or leaves
-// the box as it was. The toolkit's own paste inserts the text first and then
-// records one undo step of 16 bytes for each character (a 10^7-character
-// paste: 268 MB of undo history, which no emptying of the box ever frees),
-// and memory running out half-way leaves a text its layout cannot draw. Here
-// a long paste (above kUndoableLength characters) builds the new text first,
-// makes sure that its layout can be had, and then sets it at once: the box
-// keeps no undo history of it but one step of its own, which Ctrl+Z takes
-// back until the next edit. A short paste is the toolkit's, undoable as any;
-// if it fails, the box is put back as it was. Every paste comes this way:
-// the keys (Ctrl+V, Shift+Insert), the context menu's Paste, and the
-// middle button's paste of the selection.
+// A one-line text box whose long edits either happen whole or leave the box
+// as it was, and keep no per-character undo history. The toolkit's own box
+// records one undo step of 16 bytes for each character it inserts or removes
+// (a 10^7-character paste: 268 MB of undo history, which no emptying of the
+// box ever frees), and memory running out half-way through a paste leaves a
+// text its layout cannot draw. Here a paste longer than kUndoableLength
+// characters, and the removal or overtyping of a longer selection, build the
+// new text first, make sure that a longer text's layout can be had, and then
+// set it at once: the box keeps one undo step of its own, which Ctrl+Z (or
+// the menu's Undo) takes back until the next edit. Shorter edits are the
+// toolkit's, undoable as always; a short paste that fails puts the box back
+// as it was. Every paste comes this way: the keys (Ctrl+V, Shift+Insert), the
+// context menu's Paste and the middle button's paste of the selection; so do
+// the deleting keys (Delete, Backspace, Ctrl+X, the word and line deletions)
+// and the menu's Cut and Delete. (A dropped text and an input method's
+// commit still go the toolkit's way.)
 class TextBox : public QLineEdit {
   Q_OBJECT
 
@@ -52,10 +56,16 @@ class TextBox : public QLineEdit {
   [[nodiscard]] State Current() const;
   void Restore(const State& state);
   void SetOwnText(const QString& text);
-  void UndoLongPaste();
+  // Puts `with` in place of the selection (or at the cursor) as one step of
+  // this box's own undo.
+  void ReplaceSelection(const QString& with);
+  // Does a key that takes away a long selection, or a long stretch that it
+  // selects first (a word, the rest of the line); says whether it did.
+  bool RemovesLongSelection(QKeyEvent& event);
+  void UndoLongEdit();
 
-  State before_long_paste_;
-  bool long_paste_undoable_ = false;
+  State before_long_edit_;
+  bool long_edit_undoable_ = false;
   bool setting_own_text_ = false;
 };
 

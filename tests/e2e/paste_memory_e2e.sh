@@ -7,9 +7,17 @@
 # typed, and the program go on: Display shows the pet, Esc ends it with
 # status 0.
 #   paste_memory_e2e.sh PROGRAM [LIMIT_KB]
+# Exits with status 77 (skipped) for a program built with the address
+# sanitizer, whose shadow memory needs far more address space than any limit
+# the test could set, and whose allocator aborts where memory runs out.
 set -euo pipefail
 program=$1
 limit_kb=${2:-900000}
+
+if ldd "$program" | grep -q libasan; then
+  echo "paste_memory_e2e: skipped: $program is built with the address sanitizer"
+  exit 77
+fi
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/xvfb.sh"

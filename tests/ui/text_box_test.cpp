@@ -58,6 +58,52 @@ class TextBoxTest : public WindowFixture {
     QCOMPARE(field->text(), QString());
   }
 
+  // A long text taken away or typed over as a user does it: done in one
+  // step that Ctrl+Z takes back, and without an undo history of it that
+  // stays after the add (the toolkit's own box keeps 16 bytes a character).
+  void aLongRemovalKeepsNoHistory_data() {
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<QString>("left");
+    const auto ctrl = [](Qt::Key key) { return QKeyCombination(Qt::ControlModifier, key); };
+    const auto plain = [](Qt::Key key) { return QKeyCombination(key); };
+    QTest::newRow("Ctrl+A, Delete") << QList{ctrl(Qt::Key_A), plain(Qt::Key_Delete)} << "";
+    QTest::newRow("Ctrl+A, Backspace") << QList{ctrl(Qt::Key_A), plain(Qt::Key_Backspace)} << "";
+    QTest::newRow("Ctrl+A, Ctrl+X") << QList{ctrl(Qt::Key_A), ctrl(Qt::Key_X)} << "";
+    QTest::newRow("Ctrl+A, x") << QList{ctrl(Qt::Key_A), plain(Qt::Key_X)} << "x";
+    QTest::newRow("Shift+Home, Delete")
+        << QList{QKeyCombination(Qt::ShiftModifier, Qt::Key_Home), plain(Qt::Key_Delete)} << "";
+    QTest::newRow("Ctrl+Backspace") << QList{ctrl(Qt::Key_Backspace)} << "";
+    QTest::newRow("Home, Ctrl+Delete") << QList{plain(Qt::Key_Home), ctrl(Qt::Key_Delete)} << "";
+  }
+  void aLongRemovalKeepsNoHistory() {
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(QString, left);
+    constexpr qsizetype kLength = 4 * platform::TextBox::kUndoableLength;
+    const QString name(kLength, QLatin1Char('n'));
+    auto* field = Control<QLineEdit>("txtPetName");
+    field->setFocus();
+    QGuiApplication::clipboard()->setText(name);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    std::int64_t held = 0;
+    {
+      const counting_allocator::Counting counting;
+      for (const QKeyCombination key : keys) {
+        if (key.key() == Qt::Key_X && key.keyboardModifiers() == Qt::NoModifier) {
+          Type(QStringLiteral("x"));
+        } else {
+          Key(key.key(), key.keyboardModifiers());
+        }
+      }
+      QCOMPARE(field->text(), left);
+      Key(Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(field->text(), name);
+      Key(Qt::Key_Return);
+      held = counting.LiveBytes();
+    }
+    QCOMPARE(window_->Pets()->Item(" 1")->PetName().size(), std::size_t(kLength));
+    QVERIFY2(held < 2 * kLength, qPrintable(QString::number(held)));
+  }
+
   // After a long name is pasted and added, the program holds about what the
   // pet holds: the text box keeps no history of the paste.
   void aPastedAndAddedNameLeavesOnlyThePet() {
