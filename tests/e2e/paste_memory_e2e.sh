@@ -3,9 +3,9 @@
 # A paste larger than the program's memory, as a user meets it: the program
 # runs under a limit of its address space (ulimit -v), a pet is added, 100 MB
 # of text are put on the X clipboard (xclip) and pasted with Ctrl+V in a real
-# X server. The paste must be refused with a report, the field keep what was
-# typed, and the program go on: Display shows the pet, Esc ends it with
-# status 0.
+# X server, then on the X selection and pasted with the middle button. Each
+# paste must be refused with a report, the field keep what was typed, and the
+# program go on: Display shows both pets, Esc ends it with status 0.
 #   paste_memory_e2e.sh PROGRAM [LIMIT_KB]
 # Exits with status 77 (skipped) for a program built with the address
 # sanitizer, whose shadow memory needs far more address space than any limit
@@ -63,6 +63,23 @@ done
 xdotool key Return
 sleep 0.3
 kill -0 "$app" 2>/dev/null || fail "the program ended after the report"
+
+# The same through the X selection and the middle button, on Pet Name
+# (at 168,57 in the window at the layout's scale of 1).
+kill "$clip" 2>/dev/null || true
+xclip -quiet -selection primary -i "$work/clip" 2>/dev/null &
+clip=$!
+sleep 0.5
+xdotool mousemove --window "$window" 168 57 click 2
+for _ in $(seq 600); do
+  [[ $(visible '^Pet Shop$') -ge 2 ]] && break
+  kill -0 "$app" 2>/dev/null || fail "the program ended during the middle-button paste"
+  sleep 0.1
+done
+[[ $(visible '^Pet Shop$') -ge 2 ]] || fail "no report of the refused middle-button paste"
+xdotool key Return
+sleep 0.3
+kill -0 "$app" 2>/dev/null || fail "the program ended after the second report"
 
 # The typed text stays and the window still draws and works: add it, then
 # Display shows two pets, one box after the other.

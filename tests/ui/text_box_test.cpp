@@ -105,15 +105,42 @@ class TextBoxTest : public WindowFixture {
   }
 
   // After a long name is pasted and added, the program holds about what the
-  // pet holds: the text box keeps no history of the paste.
+  // pet holds: the text box keeps no history of the paste, whichever way it
+  // came.
+  void aPastedAndAddedNameLeavesOnlyThePet_data() {
+    QTest::addColumn<int>("way");
+    QTest::newRow("Ctrl+V") << 0;
+    QTest::newRow("Shift+Insert") << 1;
+    QTest::newRow("the context menu's Paste") << 2;
+  }
   void aPastedAndAddedNameLeavesOnlyThePet() {
+    QFETCH(int, way);
     constexpr qsizetype kLength = 10'000'000;
     QGuiApplication::clipboard()->setText(QString(kLength, QLatin1Char('n')));
     Control<QLineEdit>("txtPetName")->setFocus();
     std::int64_t held = 0;
     {
       const counting_allocator::Counting counting;
-      Key(Qt::Key_V, Qt::ControlModifier);
+      switch (way) {
+        case 0:
+          Key(Qt::Key_V, Qt::ControlModifier);
+          break;
+        case 1:
+          Key(Qt::Key_Insert, Qt::ShiftModifier);
+          break;
+        default: {
+          auto* field = Control<QLineEdit>("txtPetName");
+          QTest::mouseClick(Handle(), Qt::RightButton, {},
+                            field->mapTo(window_.get(), field->rect().center()));
+          QWidget* menu = QApplication::activePopupWidget();
+          QVERIFY(menu != nullptr);
+          QVERIFY(QTest::qWaitForWindowExposed(menu));
+          QTest::keyClick(menu->windowHandle(), Qt::Key_P);  // &Paste
+          QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+          break;
+        }
+      }
+      QCOMPARE(Control<QLineEdit>("txtPetName")->text().size(), kLength);
       Key(Qt::Key_Return);
       held = counting.LiveBytes();
     }
