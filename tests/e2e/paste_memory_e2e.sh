@@ -14,7 +14,7 @@ set -euo pipefail
 program=$1
 limit_kb=${2:-900000}
 
-if ldd "$program" | grep -q libasan; then
+if [[ $(ldd "$program" 2>/dev/null) == *libasan* ]]; then
   echo "paste_memory_e2e: skipped: $program is built with the address sanitizer"
   exit 77
 fi
