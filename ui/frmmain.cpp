@@ -289,7 +289,7 @@ void frmMain::Form_Unload(bool& /*Cancel: left as it came*/) { objPets.reset(); 
 
 void frmMain::cmdAdd_Click() {
   // Made before any pet is stored, so that the report of a failure after
-  // the store needs no memory: copying an exception allocates nothing.
+  // the store needs no new memory: a copy of it shares its text.
   static const auto* const added_not_emptied = new platform::RuntimeError(
       "The pet was added, but the fields could not be emptied: out of memory.");
   std::string pet_code = objPets->NextPetCode();
