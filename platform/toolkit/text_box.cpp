@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <new>
 
+#include "platform/toolkit/error_guard.h"
+
 namespace platform {
 
 namespace {
@@ -75,6 +77,8 @@ void TextBox::Paste(QClipboard::Mode mode) {
     return;
   }
   if (pasted.size() <= kUndoableLength && selectionLength() <= kUndoableLength) {
+    // As a handler: a failure in the toolkit's work inside comes back here.
+    HandlerScope scope;
     const State before = Current();
     try {
       insert(pasted);
@@ -82,12 +86,14 @@ void TextBox::Paste(QClipboard::Mode mode) {
       Restore(before);
       throw;
     }
+    scope.Completed();
     return;
   }
   ReplaceSelection(pasted);
 }
 
 void TextBox::ReplaceSelection(const QString& with) {
+  HandlerScope scope;
   State before = Current();
   const int start = hasSelectedText() ? selectionStart() : cursorPosition();
   QString after = before.text;
@@ -104,6 +110,7 @@ void TextBox::ReplaceSelection(const QString& with) {
   }
   before_long_edit_ = std::move(before);
   long_edit_undoable_ = true;
+  scope.Completed();
 }
 
 void TextBox::UndoLongEdit() {

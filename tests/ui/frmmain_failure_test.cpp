@@ -223,6 +223,51 @@ class FrmMainFailureTest : public WindowFixture {
     QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
   }
 
+  // Memory runs out at each allocation in turn of a short paste with Ctrl+V:
+  // either the paste failed and the field is as it was, or the paste is in
+  // and the report says that it was done.
+  void aFailureAtAnyStepOfAShortPasteSaysWhatHappened() {
+    const QString pasted = QStringLiteral("a paste of some forty characters, or so");
+    QGuiApplication::clipboard()->setText(pasted);
+    auto* field = Control<QLineEdit>("txtBreed");
+    int refused = 0;
+    int done = 0;
+    for (std::size_t n = 1;; ++n) {
+      const QString at = QStringLiteral("failing allocation %1").arg(n);
+      window_->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+      Key(Qt::Key_C, Qt::AltModifier);
+      field->setFocus();
+      Type(QStringLiteral("Bg"));
+      Key(Qt::Key_Left);
+      MessageBoxWatcher boxes;
+      {
+        FailOnKey arm(Qt::Key_V, n);
+        Key(Qt::Key_V, Qt::ControlModifier);
+      }
+      QVERIFY(field->grab().size().isValid());  // the field can be drawn
+      if (!failing_allocator::Failed()) {
+        QVERIFY2(boxes.Seen().isEmpty(), qPrintable(at));
+        QCOMPARE(field->text(), QStringLiteral("B") + pasted + QStringLiteral("g"));
+        break;
+      }
+      QVERIFY2(boxes.Texts().size() == 1, qPrintable(at));
+      if (field->text() == QStringLiteral("Bg")) {
+        ++refused;
+        QCOMPARE(boxes.Texts().front(), kOutOfMemory);
+        QCOMPARE(field->cursorPosition(), 1);
+      } else {
+        ++done;
+        QCOMPARE(field->text(), QStringLiteral("B") + pasted + QStringLiteral("g"));
+        QVERIFY2(
+            boxes.Texts().front().startsWith(kReportStart + QStringLiteral("The action was done")),
+            qPrintable(at + QStringLiteral(": ") + boxes.Texts().front()));
+      }
+    }
+    qInfo("%d failures refused the paste, %d came after it", refused, done);
+    QVERIFY(refused > 0);
+  }
+
   // Memory runs out at each allocation of an add in turn, from the press of
   // the button to the emptying of the fields and the toolkit's work on the
   // key after it. Before the pet is stored, the fields keep what was typed
