@@ -26,7 +26,9 @@ namespace platform {
 // context menu's Paste and the middle button's paste of the selection; so do
 // the deleting keys (Delete, Backspace, Ctrl+X, the word and line deletions)
 // and the menu's Cut and Delete. (A dropped text and an input method's
-// commit still go the toolkit's way.)
+// commit still go the toolkit's way.) For GuardedApplication each paste and
+// long edit is a handler: a failure in the toolkit's work inside it comes
+// back to it, and one after it is reported as coming after a done action.
 class TextBox : public QLineEdit {
   Q_OBJECT
 
