@@ -8,9 +8,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <unistd.h>
@@ -390,7 +392,21 @@ class FrmMainFailureTest : public WindowFixture {
       bool escaped = false;
       boxes.OnBox([&](QMessageBox* box) {
         if (box->text() != pets.front()) return;
-        MessageBoxWatcher over_the_box;  // closes the report, shown while the key is handled
+        // Closes the report, shown over the pet's box while the key is
+        // handled (and leaves the pet's box alone once it is back on top).
+        QPointer<QMessageBox> last_report;
+        QTimer over_the_box;
+        over_the_box.setInterval(5);
+        QObject::connect(&over_the_box, &QTimer::timeout, [&] {
+          auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (shown == nullptr || shown == box || shown == last_report || !shown->isVisible()) {
+            return;
+          }
+          last_report = shown;
+          reports << shown->text();
+          QTest::keyClick(shown->windowHandle(), Qt::Key_Return);
+        });
+        over_the_box.start();
         FailOnKey arm(Qt::Key_C, n);
         try {
           QTest::keyClick(box->windowHandle(), Qt::Key_C, Qt::ControlModifier);
@@ -398,7 +414,6 @@ class FrmMainFailureTest : public WindowFixture {
           escaped = true;  // through the box's event loop, in the program
         }
         failing_allocator::Heal();
-        reports = over_the_box.Texts();
       });
       QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
       QVERIFY2(!escaped, qPrintable(at));
@@ -406,7 +421,8 @@ class FrmMainFailureTest : public WindowFixture {
       QCOMPARE(window_->Pets()->Count(), 2);
       if (!failing_allocator::Failed()) break;
       ++failures;
-      QVERIFY2(reports == QStringList({kOutOfMemory}), qPrintable(at));
+      QVERIFY2(reports == QStringList({kOutOfMemory}),
+               qPrintable(at + QStringLiteral(": ") + reports.join(u'|')));
     }
     qInfo("%d allocations of a copy in a box failed in turn", failures);
     QVERIFY(failures > 0);
