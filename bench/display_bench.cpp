@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/counting_allocator.h"
 #include "tests/ui/strict_warnings.h"
 #include "ui/frmmain.h"
 
@@ -111,8 +114,17 @@ void OneLength(int argc, char** argv, qsizetype length, int runs, int idle_ms) {
   QLineEdit* name = shown_window.name;
   QPushButton* display = shown_window.display;
   name->setFocus();
-  name->insert(QString(length, QLatin1Char('n')));
-  QTest::keyClick(name, Qt::Key_Return);
+  // Pasted and added as a user does; the heap that stays after the add is
+  // what the window keeps of it (the pet's name is `length` bytes).
+  QGuiApplication::clipboard()->setText(QString(length, QLatin1Char('n')));
+  long long kept_bytes = 0;
+  {
+    const counting_allocator::Counting counting;
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_Return);
+    kept_bytes = counting.LiveBytes();
+  }
+  QGuiApplication::clipboard()->clear();
 
   std::vector<double> shown;
   std::vector<double> drawn;
@@ -138,9 +150,10 @@ void OneLength(int argc, char** argv, qsizetype length, int runs, int idle_ms) {
 
   const Spread box = Summary(shown);
   const Spread frame = Summary(drawn);
-  std::printf("%10lld %9.1f %7.1f-%-7.1f %9.1f %7.1f-%-7.1f %12.1f %10ld\n",
+  std::printf("%10lld %9.1f %7.1f-%-7.1f %9.1f %7.1f-%-7.1f %12.1f %10ld %10lld\n",
               static_cast<long long>(length), box.median, box.low, box.high, frame.median,
-              frame.low, frame.high, idle_cpu * 1000.0 / idle_ms, PeakKilobytes());
+              frame.low, frame.high, idle_cpu * 1000.0 / idle_ms, PeakKilobytes(),
+              kept_bytes / 1024);
   std::fflush(stdout);
 }
 
@@ -199,9 +212,10 @@ int main(int argc, char** argv) {
   const int idle_ms = small ? 200 : 2000;
   std::printf(
       "name length: click to box shown and to first frame drawn (ms, median and range of the "
-      "runs),\nCPU of 1 s idle with the name in txtPetName (ms), peak resident memory (kB)\n");
-  std::printf("%10s %9s %15s %9s %15s %12s %10s\n", "chars", "box", "range", "frame", "range",
-              "idle cpu/s", "peak kB");
+      "runs),\nCPU of 1 s idle with the name in txtPetName (ms), peak resident memory (kB),\n"
+      "heap kept after the name was pasted and added (kB; the pet's name holds chars bytes)\n");
+  std::printf("%10s %9s %15s %9s %15s %12s %10s %10s\n", "chars", "box", "range", "frame", "range",
+              "idle cpu/s", "peak kB", "kept kB");
   int failed = 0;
   for (const qsizetype length : lengths) {
     const int runs = small ? 1 : (length >= 10000000 ? 3 : 7);

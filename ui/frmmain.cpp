@@ -26,6 +26,7 @@
 #include "platform/toolkit/error_guard.h"
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/startup.h"
+#include "platform/toolkit/text_box.h"
 #include "ui/control_table.h"
 #include "ui/pet_message.h"
 
@@ -74,7 +75,7 @@ auto Make(const layout::ControlOf<kKind>& control, QWidget* container) {
       label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       return label;
     } else if constexpr (kKind == layout::Kind::TextBox) {
-      auto* text_box = new QLineEdit(container);
+      auto* text_box = new platform::TextBox(container);
       text_box->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
       return text_box;
     } else {
@@ -320,6 +321,10 @@ void frmMain::Form_Load() { objPets = std::make_unique<CPets>(); }
 void frmMain::Form_Unload(bool& /*Cancel: left as it came*/) { objPets.reset(); }
 
 void frmMain::cmdAdd_Click() {
+  // Made before any pet is stored, so that the report of a failure after
+  // the store needs no new memory: a copy of it shares its text.
+  static const auto* const added_not_emptied = new platform::RuntimeError(
+      "The pet was added, but the fields could not be emptied: out of memory.");
   std::string pet_code = objPets->NextPetCode();
   std::string pet_name = txtPetName->text().toStdString();
   std::string animal_type = txtAnimalType->text().toStdString();
@@ -330,12 +335,17 @@ void frmMain::cmdAdd_Click() {
   try {
     ClearFields();
   } catch (const std::bad_alloc&) {
-    throw platform::RuntimeError(
-        "The pet was added, but the fields could not be emptied: "
-        "out of memory.");
+    throw *added_not_emptied;
   } catch (const std::exception& error) {
-    throw platform::RuntimeError(
-        std::string("The pet was added, but the fields could not be emptied: ") + error.what());
+    const platform::RuntimeError report = [&] {
+      try {
+        return platform::RuntimeError(
+            std::string("The pet was added, but the fields could not be emptied: ") + error.what());
+      } catch (const std::bad_alloc&) {
+        return *added_not_emptied;
+      }
+    }();
+    throw report;
   }
 }
 

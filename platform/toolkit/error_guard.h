@@ -21,24 +21,35 @@ void ReportError(QWidget* window, std::string_view what) noexcept;
 // exception by its what(), anything else as an unknown error.
 void ReportCurrentException(QWidget* window) noexcept;
 
-// How many handlers are running now (a handler that shows a modal box runs
-// while the box takes its events).
-[[nodiscard]] inline int& RunningHandlers() noexcept {
-  static int running = 0;
-  return running;
-}
+// The bookkeeping of one running handler, for GuardedApplication: which
+// event loop it runs in, and whether it returned.
+class HandlerScope {
+ public:
+  HandlerScope() noexcept;
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+  HandlerScope(HandlerScope&&) = delete;
+  HandlerScope& operator=(HandlerScope&&) = delete;
+  ~HandlerScope();
+  // The handler returned without a failure.
+  void Completed() noexcept { ++completed_; }
+
+ private:
+  int outer_loop_level_;
+  int completed_ = 0;
+};
 
 // Runs one event handler of `window`. Whatever escapes it is reported by
 // ReportError, and the program goes on: no exception crosses the event loop.
 template <class Handler>
 void Guarded(QWidget* window, Handler&& handler) noexcept {
-  ++RunningHandlers();
+  HandlerScope scope;
   try {
     std::forward<Handler>(handler)();
+    scope.Completed();
   } catch (...) {
     ReportCurrentException(window);
   }
-  --RunningHandlers();
 }
 
 // Thrown by a start-up window whose load failed, once it has reported why:
@@ -52,9 +63,13 @@ class StartupFailed final : public std::exception {
 // own code throws while it handles an event (memory running out inside a
 // paste, say) would reach the event loop outside every handler's guard; here
 // it is caught where the toolkit dispatches the event, reported as the guard
-// reports it, and the program goes on. While a handler runs, it goes on to
-// that handler instead, which it abandons at the step that failed: a focus
-// change inside the handler's work fails as that work does.
+// reports it, and the program goes on. Where a handler has called the
+// toolkit directly (a focus change inside its work), the failure goes on to
+// that handler instead, which it abandons at the step that failed. Inside an
+// event loop that a handler entered (a modal box's) it is reported there and
+// the loop goes on: no exception may cross the toolkit's event loop. A failure
+// in the toolkit's work on an event after a handler of it has returned says
+// that the handler's action was done.
 class GuardedApplication final : public QApplication {
  public:
   GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}

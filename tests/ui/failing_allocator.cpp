@@ -16,9 +16,11 @@ std::atomic<std::size_t> counted_size{kNone};
 std::atomic<std::size_t> counted{0};
 std::atomic<std::size_t> countdown{0};
 std::atomic<bool> failed{false};
+std::atomic<bool> for_good_from_nth{false};
+std::atomic<bool> gone{false};  // memory gone for good, until Heal
 
 bool ShouldFail(std::size_t bytes) noexcept {
-  if (bytes >= limit.load(std::memory_order_relaxed)) {
+  if (bytes >= limit.load(std::memory_order_relaxed) || gone.load(std::memory_order_relaxed)) {
     return true;
   }
   if (counted_size.load(std::memory_order_relaxed) == bytes) {
@@ -31,6 +33,7 @@ bool ShouldFail(std::size_t bytes) noexcept {
   }
   if (countdown.load(std::memory_order_relaxed) > 0 && countdown.fetch_sub(1) == 1) {
     failed = true;
+    gone = for_good_from_nth.load();
     return true;
   }
   return false;
@@ -61,8 +64,9 @@ void CountSize(std::size_t bytes) noexcept {
   counted_size.store(bytes);
 }
 std::size_t Counted() noexcept { return counted; }
-void FailNth(std::size_t n) noexcept {
+void FailNth(std::size_t n, bool for_good) noexcept {
   failed = false;
+  for_good_from_nth.store(for_good);
   countdown.store(n);
 }
 bool Failed() noexcept { return failed; }
@@ -70,6 +74,7 @@ void Heal() noexcept {
   limit.store(kNone);
   exact_size.store(kNone);
   countdown.store(0);
+  gone.store(false);
   counted_size.store(kNone);
 }
 }  // namespace failing_allocator

@@ -9,7 +9,8 @@
 // - FailFrom: every request of at least that many bytes, while it is set.
 //   Only large requests fail, so the toolkit's own small ones go on working.
 // - FailNextOfSize: the nth next request of exactly that many bytes, once.
-// - FailNth: the n-th request from now (1 is the next), once.
+// - FailNth: the n-th request from now (1 is the next), once; with
+//   `for_good`, that one and every later one, until Heal (memory gone).
 namespace failing_allocator {
 
 void FailFrom(std::size_t bytes) noexcept;
@@ -17,7 +18,7 @@ void FailNextOfSize(std::size_t bytes, std::size_t nth = 1) noexcept;
 // Counts the requests of exactly that many bytes from now on.
 void CountSize(std::size_t bytes) noexcept;
 [[nodiscard]] std::size_t Counted() noexcept;
-void FailNth(std::size_t n) noexcept;
+void FailNth(std::size_t n, bool for_good = false) noexcept;
 // Whether a one-shot failure set up above has happened.
 [[nodiscard]] bool Failed() noexcept;
 void Heal() noexcept;

@@ -5,12 +5,20 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <new>
 #include <stdexcept>
 
 #include "pets/cpets.h"
@@ -26,6 +34,76 @@ constexpr qsizetype kLargeText = 1 << 20;  // a million characters
 
 constexpr std::size_t kFailFrom = 1 << 19;  // bytes; far above any other request
 const QString kOutOfMemory = QStringLiteral("Run-time error:\n\nOut of memory.");
+const QString kReportStart = QStringLiteral("Run-time error:\n\n");
+
+// Takes what is written to stderr while it lives: the lines of the error
+// report where no box can be shown, each as a box would show it.
+class CapturedStderr {
+ public:
+  CapturedStderr() : saved_(dup(STDERR_FILENO)), file_(std::tmpfile()) {
+    std::fflush(stderr);
+    dup2(fileno(file_), STDERR_FILENO);
+  }
+  CapturedStderr(const CapturedStderr&) = delete;
+  CapturedStderr& operator=(const CapturedStderr&) = delete;
+  ~CapturedStderr() {
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    std::fclose(file_);
+  }
+  [[nodiscard]] QStringList Lines() const {
+    std::fflush(stderr);
+    std::rewind(file_);
+    QStringList lines;
+    char line[4096];
+    const QString prefix = QStringLiteral("Run-time error: ");
+    while (std::fgets(line, sizeof line, file_) != nullptr) {
+      const QString text = QString::fromUtf8(line).trimmed();
+      if (text.startsWith(prefix)) lines << kReportStart + text.mid(prefix.size());
+    }
+    return lines;
+  }
+
+ private:
+  int saved_;
+  std::FILE* file_;
+};
+
+// Fails the toolkit's handling of a focus change, as memory running out
+// inside it would: the first focus-in event that the watched object gets.
+struct FailingFocus : QObject {
+  bool failed = false;
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn && !failed) {
+      failed = true;
+      throw std::bad_alloc();
+    }
+    return false;
+  }
+};
+
+// Makes the n-th allocation fail, counted from the dispatch of the next
+// press of `key` (after the toolkit's look for a shortcut, whose failures it cannot
+// report: they come before any event).
+class FailOnKey : public QObject {
+ public:
+  FailOnKey(Qt::Key key, std::size_t n) : key_(key), n_(n) { qApp->installEventFilter(this); }
+  FailOnKey(const FailOnKey&) = delete;
+  FailOnKey& operator=(const FailOnKey&) = delete;
+  ~FailOnKey() override { failing_allocator::Heal(); }
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && dynamic_cast<QKeyEvent&>(*event).key() == key_) {
+      qApp->removeEventFilter(this);
+      failing_allocator::FailNth(n_);
+    }
+    return false;
+  }
+
+ private:
+  Qt::Key key_;
+  std::size_t n_;
+};
 
 // The failed paste leaves a reference to this text in the toolkit's frames
 // (see lsan_unwound.supp, which names this function).
@@ -128,13 +206,20 @@ class FrmMainFailureTest : public WindowFixture {
   void aPasteBeyondMemoryIsReportedAndLosesNoPet() {
     AddPasted(QStringLiteral("Rex"));
     QGuiApplication::clipboard()->setText(ClipboardTextForTheFailingPaste());
-    Control<QLineEdit>("txtAnimalType")->setFocus();
+    auto* field = Control<QLineEdit>("txtAnimalType");
+    field->setFocus();
+    Type(QStringLiteral("Do"));
+    Key(Qt::Key_Left);
     MessageBoxWatcher boxes;
     {
       failing_allocator::Scope out_of_memory(kFailFrom);
       Key(Qt::Key_V, Qt::ControlModifier);
     }
     QCOMPARE(boxes.Texts(), QStringList({kOutOfMemory}));
+    // Refused whole: the field as it was before the paste.
+    QCOMPARE(FieldTexts(), QStringList({{}, QStringLiteral("Do"), {}, {}}));
+    QCOMPARE(field->cursorPosition(), 1);
+    QVERIFY(field->grab().size().isValid());  // and it can still be drawn
     QCOMPARE(boxes.Seen().front().title, QStringLiteral("Pet Shop"));
     QCOMPARE(window_->Pets()->Count(), 1);
     QCOMPARE(window_->Pets()->Item(" 1")->PetName(), std::string("Rex"));
@@ -147,11 +232,72 @@ class FrmMainFailureTest : public WindowFixture {
     QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
   }
 
+  // Memory runs out at each allocation in turn of a short paste with Ctrl+V:
+  // either the paste failed and the field is as it was, or the paste is in
+  // and the report says that it was done.
+  void aFailureAtAnyStepOfAShortPasteSaysWhatHappened() {
+    const QString pasted = QStringLiteral("a paste of some forty characters, or so");
+    QGuiApplication::clipboard()->setText(pasted);
+    auto* field = Control<QLineEdit>("txtBreed");
+    int refused = 0;
+    int done = 0;
+    for (std::size_t n = 1;; ++n) {
+      const QString at = QStringLiteral("failing allocation %1").arg(n);
+      window_->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+      Key(Qt::Key_C, Qt::AltModifier);
+      field->setFocus();
+      Type(QStringLiteral("Bg"));
+      Key(Qt::Key_Left);
+      MessageBoxWatcher boxes;
+      {
+        FailOnKey arm(Qt::Key_V, n);
+        Key(Qt::Key_V, Qt::ControlModifier);
+      }
+      QVERIFY(field->grab().size().isValid());  // the field can be drawn
+      if (!failing_allocator::Failed()) {
+        QVERIFY2(boxes.Seen().isEmpty(), qPrintable(at));
+        QCOMPARE(field->text(), QStringLiteral("B") + pasted + QStringLiteral("g"));
+        break;
+      }
+      QVERIFY2(boxes.Texts().size() == 1, qPrintable(at));
+      if (field->text() == QStringLiteral("Bg")) {
+        ++refused;
+        QCOMPARE(boxes.Texts().front(), kOutOfMemory);
+        QCOMPARE(field->cursorPosition(), 1);
+      } else {
+        ++done;
+        QCOMPARE(field->text(), QStringLiteral("B") + pasted + QStringLiteral("g"));
+        QVERIFY2(
+            boxes.Texts().front().startsWith(kReportStart + QStringLiteral("The action was done")),
+            qPrintable(at + QStringLiteral(": ") + boxes.Texts().front()));
+      }
+    }
+    qInfo("%d failures refused the paste, %d came after it", refused, done);
+    QVERIFY(refused > 0);
+  }
+
   // Memory runs out at each allocation of an add in turn, from the press of
-  // the button to the emptying of the fields. Before the pet is stored, the
-  // fields keep what was typed and nothing is stored; after it, the report
-  // says that the pet was added. Either way the window goes on.
+  // the button to the emptying of the fields and the toolkit's work on the
+  // key after it. Before the pet is stored, the fields keep what was typed
+  // and nothing is stored; after it, the report says that the pet was added.
+  // Either way the window goes on.
+  void aFailureAtAnyStepOfAnAddLosesNothingAndSaysWhatWasDone_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("for_good");
+    for (const bool for_good : {false, true}) {
+      const char* memory = for_good ? ", memory gone from then on" : ", one allocation";
+      QTest::addRow("Enter%s", memory)
+          << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::NoModifier) << for_good;
+      QTest::addRow("Alt+A%s", memory)
+          << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::AltModifier) << for_good;
+    }
+  }
   void aFailureAtAnyStepOfAnAddLosesNothingAndSaysWhatWasDone() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, for_good);
     // Texts too long for a string's own small buffer, so that each copy of
     // them allocates.
     const PetTexts pet{"Rex the wonder dog", "Dog of the hills", "Beagle and more",
@@ -162,7 +308,7 @@ class FrmMainFailureTest : public WindowFixture {
     int after_handler = 0;
     std::size_t n = 0;
     connect(Control<QPushButton>("cmdAdd"), &QPushButton::pressed, this,
-            [&n] { failing_allocator::FailNth(n); });
+            [&n, for_good] { failing_allocator::FailNth(n, for_good); });
     for (n = 1;; ++n) {
       // After a box the window system hands the activation back (the
       // offscreen platform has no window manager to do it).
@@ -172,30 +318,40 @@ class FrmMainFailureTest : public WindowFixture {
       FillFields(pet);
       const int count = window_->Pets()->Count();
       MessageBoxWatcher boxes;
-      Key(Qt::Key_Return);
-      failing_allocator::Heal();
+      QStringList reports;
+      {
+        // With memory gone no box can be shown: the report goes to stderr.
+        const CapturedStderr stderr_reports;
+        Key(Qt::Key(key), modifiers);
+        failing_allocator::Heal();
+        reports = stderr_reports.Lines();
+      }
+      for (const QString& box : boxes.Texts()) reports << box;
       const QString at = QStringLiteral("failing allocation %1").arg(n);
       if (!failing_allocator::Failed()) {  // past the last allocation: the add went through
-        QVERIFY2(boxes.Seen().isEmpty(), qPrintable(at));
+        QVERIFY2(reports.isEmpty(), qPrintable(at));
         QCOMPARE(window_->Pets()->Count(), count + 1);
         QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
         break;
       }
-      QCOMPARE(boxes.Seen().size(), 1);
-      const QString report = boxes.Texts().front();
+      // With memory gone, the toolkit's work on the events after the add
+      // fails again and again; the first report is the add's.
+      QVERIFY2(for_good ? !reports.isEmpty() : reports.size() == 1,
+               qPrintable(at + QStringLiteral(": ") + reports.join(u'|')));
+      const QString report = reports.front().mid(kReportStart.size());
       if (window_->Pets()->Count() == count) {
         ++before_stored;
-        QCOMPARE(report, kOutOfMemory);
+        QCOMPARE(report, QStringLiteral("Out of memory."));
         QVERIFY2(FieldTexts() == typed, qPrintable(at));
-      } else if (report.startsWith(QStringLiteral("Run-time error:\n\nThe pet was added, but the "
-                                                  "fields could not be emptied"))) {
+      } else if (report.startsWith(QStringLiteral("The pet was added, but "))) {
         ++after_stored;
         QCOMPARE(window_->Pets()->Count(), count + 1);
       } else {
         // The add and the emptying were done; the toolkit's own work on the
-        // key after them failed.
+        // key after them failed, and the report says so.
         ++after_handler;
-        QCOMPARE(report, kOutOfMemory);
+        QVERIFY2(report.startsWith(QStringLiteral("The action was done, but ")),
+                 qPrintable(at + QStringLiteral(": ") + report));
         QCOMPARE(window_->Pets()->Count(), count + 1);
         QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
       }
@@ -204,6 +360,79 @@ class FrmMainFailureTest : public WindowFixture {
           n - 1, before_stored, after_stored, after_handler);
     QVERIFY(before_stored > 0);
     QVERIFY(after_stored > 0);
+  }
+
+  // The focus change at the end of an add fails inside the toolkit's own
+  // handling of it: the failure goes back to the add, which stops there and
+  // says that the pet was added. (Reported where the toolkit met it, the add
+  // would go on and the report would not say so.)
+  void aFailedFocusChangeStopsTheAddThatMadeIt() {
+    FillFields({"Rex", "Dog", "Beagle", "Brown"});
+    QCOMPARE(Focused(), QStringLiteral("txtColor"));
+    FailingFocus failing;
+    Control("txtPetName")->installEventFilter(&failing);
+    MessageBoxWatcher boxes;
+    Key(Qt::Key_Return);
+    QVERIFY(failing.failed);
+    QCOMPARE(boxes.Texts(),
+             QStringList({QStringLiteral("Run-time error:\n\nThe pet was added, but the fields "
+                                         "could not be emptied: out of memory.")}));
+    QCOMPARE(window_->Pets()->Count(), 1);
+    QCOMPARE(window_->Pets()->Item(" 1")->PetName(), std::string("Rex"));
+  }
+
+  // Memory runs out at each allocation in turn of a Ctrl+C in a pet's box,
+  // while the display waits in the box: the failure is reported over the
+  // box, which goes on, and so do the display and the window.
+  void aFailureInABoxIsReportedThereAndTheDisplayGoesOn() {
+    AddPasted(QStringLiteral("one"));
+    AddPasted(QStringLiteral("two"));
+    const QStringList pets = {QStringLiteral("Pet Name: one\n\nAnimal Type: \nBreed: \nColor: "),
+                              QStringLiteral("Pet Name: two\n\nAnimal Type: \nBreed: \nColor: ")};
+    int failures = 0;
+    for (std::size_t n = 1;; ++n) {
+      const QString at = QStringLiteral("failing allocation %1").arg(n);
+      window_->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+      MessageBoxWatcher boxes;
+      QStringList reports;
+      bool escaped = false;
+      boxes.OnBox([&](QMessageBox* box) {
+        if (box->text() != pets.front()) return;
+        // Closes the report, shown over the pet's box while the key is
+        // handled (and leaves the pet's box alone once it is back on top).
+        QPointer<QMessageBox> last_report;
+        QTimer over_the_box;
+        over_the_box.setInterval(5);
+        QObject::connect(&over_the_box, &QTimer::timeout, [&] {
+          auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (shown == nullptr || shown == box || shown == last_report || !shown->isVisible()) {
+            return;
+          }
+          last_report = shown;
+          reports << shown->text();
+          QTest::keyClick(shown->windowHandle(), Qt::Key_Return);
+        });
+        over_the_box.start();
+        FailOnKey arm(Qt::Key_C, n);
+        try {
+          QTest::keyClick(box->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        } catch (...) {
+          escaped = true;  // through the box's event loop, in the program
+        }
+        failing_allocator::Heal();
+      });
+      QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
+      QVERIFY2(!escaped, qPrintable(at));
+      QVERIFY2(boxes.Texts() == pets, qPrintable(at));
+      QCOMPARE(window_->Pets()->Count(), 2);
+      if (!failing_allocator::Failed()) break;
+      ++failures;
+      QVERIFY2(reports == QStringList({kOutOfMemory}),
+               qPrintable(at + QStringLiteral(": ") + reports.join(u'|')));
+    }
+    qInfo("%d allocations of a copy in a box failed in turn", failures);
+    QVERIFY(failures > 0);
   }
 
   void theGuardReportsWhatEscapesAndNeverThrows_data() {

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// The window's text boxes: pastes, their undo, and the memory they keep.
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstdint>
+
+#include "bench/counting_allocator.h"
+#include "pets/cpets.h"
+#include "platform/toolkit/text_box.h"
+#include "tests/ui/window_fixture.h"
+
+class TextBoxTest : public WindowFixture {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  // Ctrl+Z takes a paste back, short or long; the typing before it stays.
+  void undoTakesBackAPaste_data() {
+    QTest::addColumn<qsizetype>("length");
+    QTest::newRow("short") << qsizetype{12};
+    QTest::newRow("at the toolkit's undo limit") << platform::TextBox::kUndoableLength;
+    QTest::newRow("long") << platform::TextBox::kUndoableLength + 1;
+  }
+  void undoTakesBackAPaste() {
+    QFETCH(qsizetype, length);
+    auto* field = Control<QLineEdit>("txtPetName");
+    field->setFocus();
+    Type(QStringLiteral("Rexy"));
+    Key(Qt::Key_Left);
+    const QString pasted(length, QLatin1Char('p'));
+    QGuiApplication::clipboard()->setText(pasted);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text(), QStringLiteral("Rex") + pasted + QStringLiteral("y"));
+    QCOMPARE(field->cursorPosition(), 3 + length);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->text(), QStringLiteral("Rexy"));
+    // A paste over a selection puts the selection back.
+    field->selectAll();
+    Key(Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(field->text(), pasted);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->text(), QStringLiteral("Rexy"));
+  }
+
+  // What Add empties is never brought back by undo, a long paste included.
+  void undoAfterAddBringsNothingBack() {
+    auto* field = Control<QLineEdit>("txtPetName");
+    field->setFocus();
+    QGuiApplication::clipboard()->setText(
+        QString(platform::TextBox::kUndoableLength * 2, QLatin1Char('p')));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    Key(Qt::Key_Return);
+    QCOMPARE(window_->Pets()->Count(), 1);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->text(), QString());
+  }
+
+  // A long text taken away or typed over as a user does it: done in one
+  // step that Ctrl+Z takes back, and without an undo history of it that
+  // stays after the add (the toolkit's own box keeps 16 bytes a character).
+  void aLongRemovalKeepsNoHistory_data() {
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<QString>("left");
+    const auto ctrl = [](Qt::Key key) { return QKeyCombination(Qt::ControlModifier, key); };
+    const auto plain = [](Qt::Key key) { return QKeyCombination(key); };
+    QTest::newRow("Ctrl+A, Delete") << QList{ctrl(Qt::Key_A), plain(Qt::Key_Delete)} << "";
+    QTest::newRow("Ctrl+A, Backspace") << QList{ctrl(Qt::Key_A), plain(Qt::Key_Backspace)} << "";
+    QTest::newRow("Ctrl+A, Ctrl+X") << QList{ctrl(Qt::Key_A), ctrl(Qt::Key_X)} << "";
+    QTest::newRow("Ctrl+A, x") << QList{ctrl(Qt::Key_A), plain(Qt::Key_X)} << "x";
+    QTest::newRow("Shift+Home, Delete")
+        << QList{QKeyCombination(Qt::ShiftModifier, Qt::Key_Home), plain(Qt::Key_Delete)} << "";
+    QTest::newRow("Ctrl+Backspace") << QList{ctrl(Qt::Key_Backspace)} << "";
+    QTest::newRow("Home, Ctrl+Delete") << QList{plain(Qt::Key_Home), ctrl(Qt::Key_Delete)} << "";
+  }
+  void aLongRemovalKeepsNoHistory() {
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(QString, left);
+    constexpr qsizetype kLength = 4 * platform::TextBox::kUndoableLength;
+    const QString name(kLength, QLatin1Char('n'));
+    auto* field = Control<QLineEdit>("txtPetName");
+    field->setFocus();
+    QGuiApplication::clipboard()->setText(name);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    std::int64_t held = 0;
+    {
+      const counting_allocator::Counting counting;
+      for (const QKeyCombination key : keys) {
+        if (key.key() == Qt::Key_X && key.keyboardModifiers() == Qt::NoModifier) {
+          Type(QStringLiteral("x"));
+        } else {
+          Key(key.key(), key.keyboardModifiers());
+        }
+      }
+      QCOMPARE(field->text(), left);
+      Key(Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(field->text(), name);
+      Key(Qt::Key_Return);
+      held = counting.LiveBytes();
+    }
+    QCOMPARE(window_->Pets()->Item(" 1")->PetName().size(), std::size_t(kLength));
+    QVERIFY2(held < 2 * kLength, qPrintable(QString::number(held)));
+  }
+
+  // After a long name is pasted and added, the program holds about what the
+  // pet holds: the text box keeps no history of the paste, whichever way it
+  // came.
+  void aPastedAndAddedNameLeavesOnlyThePet_data() {
+    QTest::addColumn<int>("way");
+    QTest::newRow("Ctrl+V") << 0;
+    QTest::newRow("Shift+Insert") << 1;
+    QTest::newRow("the context menu's Paste") << 2;
+  }
+  void aPastedAndAddedNameLeavesOnlyThePet() {
+    QFETCH(int, way);
+    constexpr qsizetype kLength = 10'000'000;
+    QGuiApplication::clipboard()->setText(QString(kLength, QLatin1Char('n')));
+    Control<QLineEdit>("txtPetName")->setFocus();
+    std::int64_t held = 0;
+    {
+      const counting_allocator::Counting counting;
+      switch (way) {
+        case 0:
+          Key(Qt::Key_V, Qt::ControlModifier);
+          break;
+        case 1:
+          Key(Qt::Key_Insert, Qt::ShiftModifier);
+          break;
+        default: {
+          auto* field = Control<QLineEdit>("txtPetName");
+          QTest::mouseClick(Handle(), Qt::RightButton, {},
+                            field->mapTo(window_.get(), field->rect().center()));
+          QWidget* menu = QApplication::activePopupWidget();
+          QVERIFY(menu != nullptr);
+          QVERIFY(QTest::qWaitForWindowExposed(menu));
+          QTest::keyClick(menu->windowHandle(), Qt::Key_P);  // &Paste
+          QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+          break;
+        }
+      }
+      QCOMPARE(Control<QLineEdit>("txtPetName")->text().size(), kLength);
+      Key(Qt::Key_Return);
+      held = counting.LiveBytes();
+    }
+    QCOMPARE(window_->Pets()->Item(" 1")->PetName().size(), std::size_t(kLength));
+    qInfo("bytes held after the paste and the add: %lld, the name %lld",
+          static_cast<long long>(held), static_cast<long long>(kLength));
+    QVERIFY2(held < 2 * kLength, qPrintable(QString::number(held)));
+  }
+};
+
+QTEST_MAIN(TextBoxTest)
+#include "text_box_test.moc"
