@@ -130,6 +130,9 @@ class TextBoxTest : public WindowFixture {
           break;
         default: {
           auto* field = Control<QLineEdit>("txtPetName");
+          // The offscreen platform says so when the menu pops up.
+          QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
+          QTest::ignoreMessage(QtWarningMsg, "This plugin does not support grabbing the keyboard");
           QTest::mouseClick(Handle(), Qt::RightButton, {},
                             field->mapTo(window_.get(), field->rect().center()));
           QWidget* menu = QApplication::activePopupWidget();
