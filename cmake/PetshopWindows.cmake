@@ -1,26 +1,26 @@
 # SPDX-License-Identifier: MIT
-# A build for Windows: the folders of the DLLs the programs load (the
-# toolkit's and, with MinGW, its C++ runtime's), where the portable install
-# takes them from; in a cross build the tests run under Wine
-# (cmake/wine-run), which finds the DLLs on the same folders.
-set(PETSHOP_WINDOWS_DLL_DIRS "")
-get_target_property(core Qt6::Core IMPORTED_LOCATION_RELEASE)
-get_filename_component(dir ${core} DIRECTORY)
-list(APPEND PETSHOP_WINDOWS_DLL_DIRS ${dir})
+# A build for Windows. With MinGW the programs load its C++ runtime's DLLs,
+# which the portable install ships beside the toolkit's (PETSHOP_MINGW_DLLS);
+# in a cross build the tests run under Wine (cmake/wine-run), which finds
+# the DLLs in the folders of both.
+set(PETSHOP_MINGW_DLLS "")
 if(MINGW)
   foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(IS_ABSOLUTE "${path}")
-      get_filename_component(dir ${path} DIRECTORY)
-      get_filename_component(dir ${dir} REALPATH)
-      list(APPEND PETSHOP_WINDOWS_DLL_DIRS ${dir})
+    if(NOT IS_ABSOLUTE "${path}")
+      message(FATAL_ERROR "${CMAKE_CXX_COMPILER} has no ${dll}")
     endif()
+    get_filename_component(path ${path} REALPATH)
+    list(APPEND PETSHOP_MINGW_DLLS ${path})
   endforeach()
 endif()
-list(REMOVE_DUPLICATES PETSHOP_WINDOWS_DLL_DIRS)
 
 if(CMAKE_CROSSCOMPILING)
-  string(REPLACE ";" ":" path "${PETSHOP_WINDOWS_DLL_DIRS}")
+  get_target_property(core Qt6::Core IMPORTED_LOCATION_RELEASE)
+  set(dirs ${core} ${PETSHOP_MINGW_DLLS})
+  list(TRANSFORM dirs REPLACE "/[^/]*$" "")
+  list(REMOVE_DUPLICATES dirs)
+  string(REPLACE ";" ":" path "${dirs}")
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run --dll-path=${path})
 endif()

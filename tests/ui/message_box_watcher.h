@@ -54,6 +54,9 @@ class MessageBoxWatcher {
       return;
     }
     last_ = box;
+    // A real platform activates the box after showing it: act, as a user
+    // does, once it has the focus.
+    (void)QTest::qWaitForWindowActive(box);
     const QRect screen = box->screen()->availableGeometry();
     seen_.append({box->windowTitle(), box->text(), box->icon(), box->buttons().size(),
                   screen.contains(box->frameGeometry())});
