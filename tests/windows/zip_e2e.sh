@@ -62,7 +62,7 @@ xdotool type --delay 20 'Brown'
 xdotool key Return alt+d
 box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pet Information$' | head -n1) ||
   fail "no \"Pet Information\" box after Enter, Alt+D"
-xdotool windowactivate --sync "$box"
+# no activation by hand: the box takes the focus as it opens
 xdotool key ctrl+a ctrl+c
 # The box's text, whose lines end in CR LF; Wine hands them to X as LF.
 expected=$'Pet Name: Rex\n\nAnimal Type: Dog\nBreed: Beagle\nColor: Brown'
