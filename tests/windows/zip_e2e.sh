@@ -6,10 +6,11 @@
 # person would with real keys: the window "Pet Shop" appears, a pet typed
 # and added with Enter shows in its box after Alt+D (its text copied with
 # Ctrl+A, Ctrl+C), the box closes on Enter, and Esc ends the program with
-# status 0.   zip_e2e.sh ZIP
+# status 0.   zip_e2e.sh ZIP [SCREENSHOT_DIR]
 set -euo pipefail
 zip=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
+shots=${2:+$(realpath "$2")}
 # shellcheck source-path=SCRIPTDIR
 . "$here/../e2e/xvfb.sh"
 for tool in wine xdotool xclip openbox; do
@@ -52,6 +53,10 @@ app=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Pet Shop$' | head -n1) ||
   fail "the window \"Pet Shop\" did not appear"
 xdotool windowactivate --sync "$window"
+if [[ -n $shots ]]; then
+  sleep 1  # the picture only: the window drawn and its frame around it
+  import -frame -window "$window" "$shots/petshop-window-wine.png"
+fi
 xdotool type --delay 20 'Rex'
 xdotool key Tab
 xdotool type --delay 20 'Dog'
