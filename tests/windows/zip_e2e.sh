@@ -21,7 +21,7 @@ done
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 unset WINEPATH
-app= wm=
+app='' wm=''
 cleanup() {
   [[ -n $app ]] && kill "$app" 2>/dev/null
   wineserver -k 2>/dev/null || true
@@ -65,7 +65,7 @@ xdotool type --delay 20 'Beagle'
 xdotool key Tab
 xdotool type --delay 20 'Brown'
 xdotool key Return alt+d
-box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pet Information$' | head -n1) ||
+timeout 20 xdotool search --sync --onlyvisible --name '^Pet Information$' >/dev/null ||
   fail "no \"Pet Information\" box after Enter, Alt+D"
 # no activation by hand: the box takes the focus as it opens
 xdotool key ctrl+a ctrl+c
