@@ -8,7 +8,11 @@ if(MINGW)
   foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT IS_ABSOLUTE "${path}")
+    if(NOT IS_ABSOLUTE "${path}")  # MinGW builds for Windows keep them beside g++
+      get_filename_component(compiler_dir ${CMAKE_CXX_COMPILER} DIRECTORY)
+      set(path ${compiler_dir}/${dll})
+    endif()
+    if(NOT EXISTS "${path}")
       message(FATAL_ERROR "${CMAKE_CXX_COMPILER} has no ${dll}")
     endif()
     get_filename_component(path ${path} REALPATH)
