@@ -36,12 +36,19 @@ function(petshop_add_qt_test executable)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "SOURCES;LIBRARIES;SCALES;ENVIRONMENT")
   add_executable(${executable} ${arg_SOURCES})
   target_link_libraries(${executable} PRIVATE ${arg_LIBRARIES} Qt6::Test)
+  if(WIN32)  # the toolkit's variables under Wine: see cmake/wine-run
+    target_sources(${executable} PRIVATE ${PROJECT_SOURCE_DIR}/tests/windows/wine_environment.cpp)
+  endif()
   string(REGEX REPLACE "_test$" "" name ${executable})
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 60)
   endif()
   math(EXPR function_timeout_ms "${arg_TIMEOUT} * 500")
-  set(environment QT_QPA_PLATFORM=offscreen QT_ACCESSIBILITY=1
+  set(platform offscreen)
+  if(WIN32)  # Windows' own platform: under Wine, in a private X server
+    set(platform windows)
+  endif()
+  set(environment QT_QPA_PLATFORM=${platform} QT_ACCESSIBILITY=1
                   QTEST_FUNCTION_TIMEOUT=${function_timeout_ms} ${arg_ENVIRONMENT})
   set(tests)
   if(arg_SCALES)

@@ -124,6 +124,11 @@ class FrmMainFailureTest : public WindowFixture {
   }
 
  private Q_SLOTS:
+#if !defined(_WIN32)
+  // Not on Windows: there each DLL takes memory from the C++ runtime it links
+  // to, so the allocations made inside the toolkit's DLLs never reach this
+  // program's replacement operator new, and the failures these cases need
+  // cannot be met there.
   void aFailedAddKeepsTheFieldsAndUsesUpItsCode() {
     AddPasted(QStringLiteral("first"));
     FillFields(
@@ -147,6 +152,7 @@ class FrmMainFailureTest : public WindowFixture {
     QCOMPARE(window_->Pets()->Item(" 3")->PetName().size(), std::size_t(kLargeText));
     QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
   }
+#endif
 
   void aFailedDisplayStopsThereAndKeepsEveryPet() {
     AddPasted(QStringLiteral("one"));
@@ -200,6 +206,7 @@ class FrmMainFailureTest : public WindowFixture {
     }
   }
 
+#if !defined(_WIN32)  // not on Windows: see above
   // Memory running out inside the toolkit's own handling of a key (a paste
   // that the text box keeps in its undo history) is reported as a handler's
   // failure would be, and the program goes on with its pets.
@@ -361,6 +368,7 @@ class FrmMainFailureTest : public WindowFixture {
     QVERIFY(before_stored > 0);
     QVERIFY(after_stored > 0);
   }
+#endif
 
   // The focus change at the end of an add fails inside the toolkit's own
   // handling of it: the failure goes back to the add, which stops there and

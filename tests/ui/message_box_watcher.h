@@ -61,6 +61,14 @@ class MessageBoxWatcher {
       return;
     }
     last_ = box;
+    // A real platform activates the box after showing it, if at all: under
+    // Wine, Windows' platform leaves the focus on the window when the
+    // program has had no input from the user, as here. A user clicks the
+    // box first; act once it has the focus.
+    if (QApplication::activeWindow() != box) {
+      box->activateWindow();
+      (void)QTest::qWaitFor([box] { return QApplication::activeWindow() == box; });
+    }
     const QRect screen = box->screen()->availableGeometry();
     seen_.append({box->windowTitle(), box->text(), box->icon(), box->buttons().size(),
                   screen.contains(box->frameGeometry())});
