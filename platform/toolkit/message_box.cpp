@@ -160,6 +160,7 @@ class PromptBox final : public QMessageBox {
         KeepOnScreen();
         break;
       case QEvent::Resize:
+      case QEvent::Move:  // the window manager's placement too
         KeepOnScreen();
         break;
       default:

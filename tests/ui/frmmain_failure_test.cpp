@@ -107,7 +107,7 @@ class FailOnKey : public QObject {
 
 // The failed paste leaves a reference to this text in the toolkit's frames
 // (see lsan_unwound.supp, which names this function).
-[[gnu::noinline]] QString ClipboardTextForTheFailingPaste() {
+[[gnu::noinline, maybe_unused]] QString ClipboardTextForTheFailingPaste() {
   return QString(kLargeText, QLatin1Char('p'));
 }
 
@@ -389,6 +389,7 @@ class FrmMainFailureTest : public WindowFixture {
     QCOMPARE(window_->Pets()->Item(" 1")->PetName(), std::string("Rex"));
   }
 
+#if !defined(_WIN32)  // not on Windows: see above
   // Memory runs out at each allocation in turn of a Ctrl+C in a pet's box,
   // while the display waits in the box: the failure is reported over the
   // box, which goes on, and so do the display and the window.
@@ -442,6 +443,7 @@ class FrmMainFailureTest : public WindowFixture {
     qInfo("%d allocations of a copy in a box failed in turn", failures);
     QVERIFY(failures > 0);
   }
+#endif
 
   void theGuardReportsWhatEscapesAndNeverThrows_data() {
     QTest::addColumn<int>("kind");

@@ -27,6 +27,15 @@ std::string PetMessage(const std::string& name) {
   return "Pet Name: " + name + "\r\n\r\nAnimal Type: Dog\r\nBreed: Beagle\r\nColor: Brown";
 }
 
+// "A", `count` line feeds, "Z". Built by appending: for "A" + std::string(...)
+// MinGW's GCC 12 warns of an overlapping copy that cannot happen.
+std::string LineFeedsBetweenAAndZ(std::size_t count) {
+  std::string text = "A";
+  text.append(count, '\n');
+  text += 'Z';
+  return text;
+}
+
 // The widget that shows a box's text: our label or the long view.
 QWidget* Content(QMessageBox* box) {
   if (auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"))) {
@@ -96,10 +105,9 @@ class MessageBoxTest : public QObject {
     QTest::addColumn<bool>("scrolls");
     QTest::newRow("short") << PetMessage("Rex") << false;
     QTest::newRow("a 120-character run") << PetMessage(std::string(120, 'n')) << true;
-    QTest::newRow("A, 900 line feeds, Z") << PetMessage("A" + std::string(900, '\n') + "Z") << true;
+    QTest::newRow("A, 900 line feeds, Z") << PetMessage(LineFeedsBetweenAAndZ(900)) << true;
     QTest::newRow("a million characters") << PetMessage(std::string(1000000, 'n')) << true;
-    QTest::newRow("two million line feeds")
-        << PetMessage("A" + std::string(2000000, '\n') + "Z") << true;
+    QTest::newRow("two million line feeds") << PetMessage(LineFeedsBetweenAAndZ(2000000)) << true;
   }
   void everyBoxFitsWithItsWholeTextReachable() {
     QFETCH(std::string, prompt);
@@ -217,22 +225,21 @@ class MessageBoxTest : public QObject {
     QFETCH(int, pages);
     QFETCH(int, lines);
     QFETCH(bool, toEnd);
-    const QList<SeenBox> seen =
-        Show(PetMessage("A" + std::string(900, '\n') + "Z"), [&](QMessageBox* box) {
-          auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"));
-          QVERIFY(view != nullptr);
-          QWidget* ok = box->button(QMessageBox::Ok);
-          QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
-          QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
-          const qsizetype page = view->LinesInView();
-          const qsizetype from = view->FirstLineInView();
-          QCOMPARE(from, 2 * page);
-          QTest::keyClick(box->windowHandle(), static_cast<Qt::Key>(key), modifiers);
-          const qsizetype expected =
-              toEnd ? view->verticalScrollBar()->maximum() : from + pages * page + lines;
-          QCOMPARE(view->FirstLineInView(), expected);
-          QCOMPARE(QApplication::focusWidget(), ok);
-        });
+    const QList<SeenBox> seen = Show(PetMessage(LineFeedsBetweenAAndZ(900)), [&](QMessageBox* box) {
+      auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"));
+      QVERIFY(view != nullptr);
+      QWidget* ok = box->button(QMessageBox::Ok);
+      QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
+      QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
+      const qsizetype page = view->LinesInView();
+      const qsizetype from = view->FirstLineInView();
+      QCOMPARE(from, 2 * page);
+      QTest::keyClick(box->windowHandle(), static_cast<Qt::Key>(key), modifiers);
+      const qsizetype expected =
+          toEnd ? view->verticalScrollBar()->maximum() : from + pages * page + lines;
+      QCOMPARE(view->FirstLineInView(), expected);
+      QCOMPARE(QApplication::focusWidget(), ok);
+    });
     QCOMPARE(seen.size(), 1);
   }
 

@@ -8,10 +8,13 @@
 
 #include <cstdint>
 
-#include "bench/counting_allocator.h"
 #include "pets/cpets.h"
 #include "platform/toolkit/text_box.h"
 #include "tests/ui/window_fixture.h"
+
+#if !defined(_WIN32)
+#include "bench/counting_allocator.h"
+#endif
 
 class TextBoxTest : public WindowFixture {
   Q_OBJECT
@@ -57,6 +60,11 @@ class TextBoxTest : public WindowFixture {
     Key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(field->text(), QString());
   }
+
+#if !defined(_WIN32)
+  // Not on Windows: the allocation counter replaces operator new in the test
+  // program only, and each DLL there allocates from its own C++ runtime, so
+  // the text box's own memory (inside the toolkit's DLL) is never counted.
 
   // A long text taken away or typed over as a user does it: done in one
   // step that Ctrl+Z takes back, and without an undo history of it that
@@ -152,6 +160,7 @@ class TextBoxTest : public WindowFixture {
           static_cast<long long>(held), static_cast<long long>(kLength));
     QVERIFY2(held < 2 * kLength, qPrintable(QString::number(held)));
   }
+#endif
 };
 
 QTEST_MAIN(TextBoxTest)
