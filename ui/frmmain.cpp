@@ -130,16 +130,22 @@ bool ClicksAButton(const QKeyEvent& key) {
 // one of the same box is waiting), so the focus event is presented. Where the
 // box had the focus already, the toolkit reports no focus: it is reported
 // here.
-void ReportFocusAfterEmptying(QLineEdit& box, bool had_focus) {
+// The fields are emptied and the focus given by then: a report that memory
+// cannot carry is dropped, and the emptying is not taken for failed.
+void ReportFocusAfterEmptying(QLineEdit& box, bool had_focus) noexcept {
   if (!box.hasFocus()) {
     return;  // the window is not active: no focus to report
   }
-  if (had_focus) {
-    QAccessibleEvent focus(&box, QAccessible::Focus);
-    QAccessible::updateAccessibility(&focus);
+  try {
+    if (had_focus) {
+      QAccessibleEvent focus(&box, QAccessible::Focus);
+      QAccessible::updateAccessibility(&focus);
+    }
+    QAccessibleTextCursorEvent caret(&box, box.cursorPosition());
+    QAccessible::updateAccessibility(&caret);
+  } catch (const std::bad_alloc&) {
+    return;
   }
-  QAccessibleTextCursorEvent caret(&box, box.cursorPosition());
-  QAccessible::updateAccessibility(&caret);
 }
 
 }  // namespace
