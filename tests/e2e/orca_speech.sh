@@ -77,7 +77,19 @@ timeout 150 dbus-run-session -- bash -c '
     fi
   }
   set_mark() { mark=$(wc -l <"$log"); }
-  said "Pet Name text." || { echo "orca speech: Orca did not present the window"; exit 1; }
+  # On a busy machine the accessibility bridge of the toolkit can register
+  # after the window first took the focus, and then Orca hears of no focus:
+  # the window is activated once more, as a user would do it.
+  if ! said "Pet Name text."; then
+    window=$(xdotool search --onlyvisible --name "^Pet Shop\$" | head -n1)
+    set_mark
+    xdotool windowactivate --sync "$window"
+    said "Pet Name text." || {
+      echo "orca speech: Orca did not present the window; it said:"
+      grep -o "SPEECH OUTPUT: .*" "$log" | sed "s/^/  /"
+      exit 1
+    }
+  fi
 
   set_mark; xdotool key Tab; said "Animal Type text."
   set_mark; xdotool key alt+a
