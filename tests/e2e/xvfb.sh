@@ -4,10 +4,10 @@
 #   . tests/e2e/xvfb.sh
 #   trap xvfb_stop EXIT     # or call xvfb_stop from the caller's own EXIT trap
 #   xvfb_start || exit 1
-# Xvfb (one 1024x768 screen, 24 bits) picks a free display number and reports
-# it once it accepts clients (-displayfd). xvfb_start then exports DISPLAY;
-# when the server does not come up within 10 s, it prints why, leaves DISPLAY
-# as it was and returns 1.
+# Xvfb (one 1024x768 screen, 24 bits, never reset) picks a free display
+# number and reports it once it accepts clients (-displayfd). xvfb_start then
+# exports DISPLAY; when the server does not come up within 10 s, it prints
+# why, leaves DISPLAY as it was and returns 1.
 
 xvfb_pid=
 
@@ -38,7 +38,9 @@ xvfb_try_start() {
   # The pipe opened for reading and writing: that open cannot block, so the
   # wait below keeps its time limit even when Xvfb never starts.
   exec {fd}<>"$dir/display"
-  Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >"$dir/log" 2>&1 &
+  # -noreset: the server would reset whenever its last client leaves, and
+  # refuse a client (a window manager, the program) that connects meanwhile.
+  Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp -noreset >"$dir/log" 2>&1 &
   xvfb_pid=$!
   for ((tries = 0; tries < 100; ++tries)); do
     read -r -t 0.1 -u "$fd" number && break

@@ -36,8 +36,14 @@ fail() {
   exit 1
 }
 xvfb_start || exit 1
-openbox >/dev/null 2>&1 &
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm=$!
+wm_ready=no
+for _ in $(seq 400); do  # the window manager owns the screen once it runs
+  [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]] && wm_ready=yes && break
+  sleep 0.05
+done
+[[ $wm_ready == yes ]] || fail "openbox did not start: $(cat "$work/openbox.log")"
 
 "$here/wine_prefix.sh" "$WINEPREFIX"
 (cd "$WINEPREFIX/drive_c" && cmake -E tar xf "$zip")
@@ -52,7 +58,14 @@ app=$!
 
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Pet Shop$' | head -n1) ||
   fail "the window \"Pet Shop\" did not appear"
-xdotool windowactivate --sync "$window"
+# Typing starts once the window has the focus, as a user sees it.
+active=no
+for _ in $(seq 100); do
+  xdotool windowactivate "$window" 2>/dev/null || true
+  [[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]] && active=yes && break
+  sleep 0.05
+done
+[[ $active == yes ]] || fail "the window did not get the focus"
 if [[ -n $shots ]]; then
   sleep 1  # the picture only: the window drawn and its frame around it
   import -frame -window "$window" "$shots/petshop-window-wine.png"
