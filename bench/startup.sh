@@ -24,8 +24,7 @@ stop_wm() {
   if [[ -n $wm ]]; then kill "$wm" 2>/dev/null || true; wait "$wm" 2>/dev/null || true; fi
   wm=
 }
-holder=
-trap 'stop_wm; [[ -z $holder ]] || kill "$holder" 2>/dev/null; xvfb_stop; rm -rf "$work"' EXIT
+trap 'stop_wm; xvfb_stop; rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -81,10 +80,6 @@ measure() {  # label
 }
 
 xvfb_start || exit 1
-# A client that stays connected: the X server resets once its last client
-# leaves (after each run), and refuses a client that connects meanwhile.
-xprop -root -spy >/dev/null 2>&1 &
-holder=$!
 measure "no window manager"
 echo
 openbox --sm-disable >/dev/null 2>&1 &

@@ -22,11 +22,9 @@ work=$(mktemp -d)
 app=
 weston=
 wm=
-holder=
 cleanup() {
   if [[ -n $app ]]; then kill "$app" 2>/dev/null || true; fi
   if [[ -n $wm ]]; then kill "$wm" 2>/dev/null || true; fi
-  if [[ -n $holder ]]; then kill "$holder" 2>/dev/null || true; fi
   if [[ -n $weston ]]; then kill "$weston" 2>/dev/null || true; fi
   xvfb_stop
   rm -rf "$work"
@@ -44,11 +42,6 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # X11
 xvfb_start || exit 1
-# A client that stays connected: the X server resets once its last client
-# leaves, and a client that connects meanwhile (the window manager started
-# after a program has ended) is refused.
-xprop -root -spy >/dev/null 2>&1 &
-holder=$!
 QT_QPA_PLATFORM=xcb "$program" >"$work/app.log" 2>&1 &
 app=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pet Shop$' | head -n1) ||
@@ -104,9 +97,9 @@ echo "$motif"
 [[ $actions != *MAXIMIZE* ]] || fail "the window can be maximised: $actions"
 [[ $motif =~ =\ *0x[0-9a-f]+,\ *(0x[0-9a-f]+),\ *(0x[0-9a-f]+) ]] || fail "no Motif hints: $motif"
 ((!(BASH_REMATCH[1] & 16) && !(BASH_REMATCH[2] & 64))) || fail "the Motif hints offer maximise: $motif"
-kill "$app" "$wm" "$holder"
-wait "$app" "$wm" "$holder" 2>/dev/null || true
-app= wm= holder=
+kill "$app" "$wm"
+wait "$app" "$wm" 2>/dev/null || true
+app='' wm=''
 xvfb_stop
 
 # Wayland: the client's own protocol log shows the app id it sends.
