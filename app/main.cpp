@@ -31,7 +31,7 @@ constexpr platform::ProgramInfo kProgram{
     .desktop_file_name = "org.petshop.PetShop",
     .icon = {kIconSources, kWindowIconSizes},
     .copyright = "Copyright (C) 2026 The Pet Shop developers",
-    .license = "License MIT: <https://opensource.org/licenses/MIT>",
+    .license = "License MIT: <https://opensource.org/licenses/MIT>.",
 };
 
 }  // namespace

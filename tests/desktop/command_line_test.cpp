@@ -107,7 +107,7 @@ class CommandLineTest final : public QObject {
     const QString version = QStringLiteral(
         "petshop 1.0.0\n"
         "Copyright (C) 2026 The Pet Shop developers\n"
-        "License MIT: <https://opensource.org/licenses/MIT>\n");
+        "License MIT: <https://opensource.org/licenses/MIT>.\n");
     for (const Language& language : languages) {
       const auto error = [&language](const QString& text) {
         return "petshop: " + text + "\n" + language.hint;
