@@ -30,6 +30,8 @@ constexpr platform::ProgramInfo kProgram{
         "Pet Shop: records pets (name, animal type, breed, colour) and shows them one by one.",
     .desktop_file_name = "org.petshop.PetShop",
     .icon = {kIconSources, kWindowIconSizes},
+    .copyright = "Copyright (C) 2026 The Pet Shop developers",
+    .license = "License MIT: <https://opensource.org/licenses/MIT>.",
 };
 
 }  // namespace

@@ -1,64 +1,88 @@
 // SPDX-License-Identifier: MIT
+#include <QByteArray>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/toolkit/startup.h"
 
 namespace platform::detail {
 
-// QCommandLineParser::parse reads a given list without an application
-// object, so --help and --version need no display; process() and showHelp()
-// would need a QCoreApplication and name the program after it.
-std::optional<int> HandleCommandLine(const ProgramInfo& program, int argc, char** argv) {
-  QStringList arguments;
-  arguments.reserve(argc);
-  for (const char* argument : std::span(argv, static_cast<std::size_t>(argc))) {
-    arguments.append(QString::fromLocal8Bit(argument));
-  }
-  if (arguments.size() <= 1) {
-    return std::nullopt;
-  }
-  const QString name = QString::fromUtf8(program.name);
+namespace {
+
+QString ParserText(const char* text) {
+  return QCoreApplication::translate("QCommandLineParser", text);
+}
+
+// The parser's own messages are printed here rather than by process(),
+// showHelp() or showVersion(): those call exit() with the application object
+// still alive, and --version also prints the copyright and the licence.
+int Parse(const ProgramInfo& program) {
   QCommandLineParser parser;
   // "-reverse" is one unknown option, not -r -e -v ...
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.setApplicationDescription(QString::fromUtf8(program.summary));
   // Not addHelpOption(): its --help-all lists the toolkit's options, which
-  // this program does not take.
+  // this program does not take. The toolkit's own description, so that its
+  // translation applies.
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Displays help on commandline options."));
+                                ParserText("Displays help on commandline options."));
   parser.addOption(help);
   const QCommandLineOption version = parser.addVersionOption();
 
   QString error;
-  if (!parser.parse(arguments)) {
+  if (!parser.parse(QCoreApplication::arguments())) {
     error = parser.errorText();
   } else if (!parser.positionalArguments().isEmpty()) {
+    // The toolkit has no text for this one: it stays in English.
     error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
   }
   if (!error.isEmpty()) {
-    std::fprintf(stderr, "%s: %s\n", program.name, qPrintable(error));
+    // GNU's second line points at --help; this one is built from the
+    // toolkit's texts so that it is in the same language as the first.
+    std::fprintf(stderr, "%s: %s\n%s --help: %s\n", program.name, qPrintable(error), program.name,
+                 qPrintable(help.description()));
     return 1;
   }
   if (parser.isSet(help)) {
-    // Without an application object the parser calls the program
-    // "<executable_name>"; its name is known here.
-    QString text = parser.helpText();
-    text.replace(QStringLiteral("<executable_name>"), name);
-    std::fputs(qPrintable(text), stdout);
+    std::fputs(qPrintable(parser.helpText()), stdout);
     return 0;
   }
   if (parser.isSet(version)) {
-    std::printf("%s %s\n", program.name, program.version);
+    std::printf("%s %s\n%s\n%s\n", program.name, program.version, program.copyright,
+                program.license);
     return 0;
   }
-  return std::nullopt;
+  return -1;  // nothing asked: "--" alone
+}
+
+}  // namespace
+
+std::optional<int> HandleCommandLine(const ProgramInfo& program, int argc, char** argv) {
+  if (argc <= 1) {
+    return std::nullopt;
+  }
+  // An application object of the core only, which needs no display: the
+  // toolkit's translations are installed into it, and the parser's usage
+  // line names argv[0], here the program's name rather than its path.
+  QByteArray name(program.name);
+  const std::span given(argv, static_cast<std::size_t>(argc));
+  std::vector<char*> arguments(given.begin(), given.end());
+  arguments.front() = name.data();
+  arguments.push_back(nullptr);  // argv[argc], as main() has it
+  int core_argc = argc;
+  const QCoreApplication core(core_argc, arguments.data());
+  InstallToolkitTranslation();
+  const int status = Parse(program);
+  return status >= 0 ? std::optional<int>(status) : std::nullopt;
 }
 
 }  // namespace platform::detail

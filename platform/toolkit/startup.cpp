@@ -267,6 +267,10 @@ void SetUpApplication(const ProgramInfo& program) {
   QGuiApplication::setDesktopFileName(QString::fromUtf8(program.desktop_file_name));
   // The toolkit's own texts (a text box's context menu, the standard
   // buttons) in the user's language; the program's captions are its own.
+  InstallToolkitTranslation();
+}
+
+void InstallToolkitTranslation() {
   auto* translator = new QTranslator(QCoreApplication::instance());
   if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

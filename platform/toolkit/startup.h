@@ -34,14 +34,18 @@ struct ProgramInfo {
   const char* summary = "";            // one line, for --help
   const char* desktop_file_name = "";  // the desktop entry without ".desktop"
   ProgramIcon icon;
+  const char* copyright = "";  // for --version: "Copyright (C) 2026 ..."
+  const char* license = "";    // for --version: the licence, in one line
 };
 
 namespace detail {
 
 // Reads the program's own command line. Returns the exit status when the
 // program ends here: after --help or --version (0), or after a one-line
-// error on standard error for anything else given (1). Needs no display and
-// no application object.
+// error and a line pointing at --help on standard error for anything else
+// given (1). The texts are the toolkit's, in the user's language where it has
+// them. Needs no display; called before any application object exists, it
+// makes one of the core only for as long as it parses.
 [[nodiscard]] std::optional<int> HandleCommandLine(const ProgramInfo& program, int argc,
                                                    char** argv);
 
@@ -64,6 +68,10 @@ class PlatformFailureReport final {
  private:
   bool active_ = true;
 };
+
+// Installs the toolkit's translations for the user's locale (Debian's
+// qt6-translations-l10n) into the application object, when there are any.
+void InstallToolkitTranslation();
 
 // Ties the running application to the desktop: its name and desktop entry,
 // and the toolkit's translations for the user's locale.

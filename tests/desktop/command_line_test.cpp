@@ -4,8 +4,10 @@
 // display, so the program runs with no DISPLAY and no Wayland compositor.
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,48 +70,97 @@ class CommandLineTest final : public QObject {
   void initTestCase() { QVERIFY(runtime_.isValid()); }
   void init() { petshop_testing::FailOnUnexpectedWarnings(); }
 
+  // Each row runs in English and in German (the toolkit's translations,
+  // Debian's qt6-translations-l10n), where the toolkit's texts are German
+  // and the program's own stay as they are.
   void optionsEndTheProgramWithoutAWindow_data() {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    const QString usage = QStringLiteral(
-        "Usage: petshop [options]\n"
-        "Pet Shop: records pets (name, animal type, breed, colour) and shows them one by one.\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help     Displays help on commandline options.\n"
-        "  -v, --version  Displays version information.\n");
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << QString();
-    QTest::newRow("-h") << QStringList{"-h"} << 0 << usage << QString();
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "petshop 1.0.0\n" << QString();
-    QTest::newRow("-v") << QStringList{"-v"} << 0 << "petshop 1.0.0\n" << QString();
-    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 1 << QString()
-                                    << "petshop: Unknown option 'frobnicate'.\n";
-    QTest::newRow("unknown option before --help")
-        << QStringList{"--frobnicate", "--help"} << 1 << QString()
-        << "petshop: Unknown option 'frobnicate'.\n";
-    QTest::newRow("toolkit title option") << QStringList{"-qwindowtitle", "Hello"} << 1 << QString()
-                                          << "petshop: Unknown option 'qwindowtitle'.\n";
-    QTest::newRow("toolkit mirroring option")
-        << QStringList{"-reverse"} << 1 << QString() << "petshop: Unknown option 'reverse'.\n";
-    QTest::newRow("toolkit platform option")
-        << QStringList{"-platform", "offscreen"} << 1 << QString()
-        << "petshop: Unknown option 'platform'.\n";
-    QTest::newRow("an argument") << QStringList{"pets.txt"} << 1 << QString()
-                                 << "petshop: Unexpected argument 'pets.txt'.\n";
+    const QString summary = QStringLiteral(
+        "Pet Shop: records pets (name, animal type, breed, colour) and shows them one by one.\n");
+    struct Language {
+      QString locale;
+      QString usage;
+      QString hint;  // the line after an error
+      QString unknown;
+    };
+    const Language languages[] = {
+        {"C.UTF-8",
+         "Usage: petshop [options]\n" + summary +
+             "\n"
+             "Options:\n"
+             "  -h, --help     Displays help on commandline options.\n"
+             "  -v, --version  Displays version information.\n",
+         "petshop --help: Displays help on commandline options.\n", "Unknown option '%1'."},
+        {"de_DE.UTF-8",
+         "Aufruf: petshop [Optionen]\n" + summary +
+             "\n"
+             "Optionen:\n"
+             "  -h, --help     Zeigt Hilfe zu den Kommandozeilenoptionen an.\n"
+             "  -v, --version  Zeigt Versionsinformation an.\n",
+         "petshop --help: Zeigt Hilfe zu den Kommandozeilenoptionen an.\n",
+         "Unbekannte Option '%1'."},
+    };
+    const QString version = QStringLiteral(
+        "petshop 1.0.0\n"
+        "Copyright (C) 2026 The Pet Shop developers\n"
+        "License MIT: <https://opensource.org/licenses/MIT>.\n");
+    for (const Language& language : languages) {
+      const auto error = [&language](const QString& text) {
+        return "petshop: " + text + "\n" + language.hint;
+      };
+      const auto unknown = [&](const char* option) {
+        return error(language.unknown.arg(QLatin1String(option)));
+      };
+      const auto add = [&](const char* name, const QStringList& arguments, int status,
+                           const QString& out, const QString& err) {
+        QTest::addRow("%s, %s", name, qPrintable(language.locale))
+            << arguments << language.locale << status << out << err;
+      };
+      add("--help", {"--help"}, 0, language.usage, {});
+      add("-h", {"-h"}, 0, language.usage, {});
+      // The program's own lines: not translated.
+      add("--version", {"--version"}, 0, version, {});
+      add("-v", {"-v"}, 0, version, {});
+      add("unknown option", {"--frobnicate"}, 1, {}, unknown("frobnicate"));
+      add("unknown option before --help", {"--frobnicate", "--help"}, 1, {}, unknown("frobnicate"));
+      add("toolkit title option", {"-qwindowtitle", "Hello"}, 1, {}, unknown("qwindowtitle"));
+      add("toolkit mirroring option", {"-reverse"}, 1, {}, unknown("reverse"));
+      add("toolkit platform option", {"-platform", "offscreen"}, 1, {}, unknown("platform"));
+      // The toolkit has no text for a stray argument.
+      add("an argument", {"pets.txt"}, 1, {}, error("Unexpected argument 'pets.txt'."));
+    }
   }
 
   void optionsEndTheProgramWithoutAWindow() {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    const Run run = Start(arguments, {});
+    const Run run =
+        Start(arguments, {{"LANG", locale}, {"LC_ALL", {}}, {"LC_MESSAGES", {}}, {"LANGUAGE", {}}});
     QCOMPARE(run.exit, QProcess::NormalExit);
     QCOMPARE(run.err, err);
     QCOMPARE(run.out, out);
     QCOMPARE(run.status, status);
+  }
+
+  // --version names the holder and year that LICENSE names.
+  void versionNamesTheLicencesHolder() {
+    QFile license(QStringLiteral(PETSHOP_LICENSE));
+    QVERIFY(license.open(QIODevice::ReadOnly | QIODevice::Text));
+    static const QRegularExpression holder(QStringLiteral("^Copyright \\(c\\) (.+)$"),
+                                           QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = holder.match(QString::fromUtf8(license.readAll()));
+    QVERIFY(match.hasMatch());
+    const Run run = Start({QStringLiteral("--version")}, {});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out.split(QLatin1Char('\n')).value(1),
+             QStringLiteral("Copyright (C) ") + match.captured(1));
   }
 
   void aMissingDisplayIsNamedInOneLine_data() {

@@ -5,11 +5,10 @@
 # box, and leaves with Esc, which must end the program with status 0.
 # Then starts it again, adds a pet, and closes the window as its title bar
 # does, which must end the program with status 0 too.
-#   petshop_e2e.sh PROGRAM CLOSE_WINDOW_TOOL [SCREENSHOT_DIR]
+#   petshop_e2e.sh PROGRAM CLOSE_WINDOW_TOOL
 set -euo pipefail
 program=$1
 close_window=$2
-shots=${3:-}
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/xvfb.sh"
@@ -33,7 +32,6 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pet Shop$' | he
   fail "the window \"Pet Shop\" did not appear"
 xdotool windowfocus --sync "$window"
 sleep 0.2
-[[ -n $shots ]] && import -window "$window" "$shots/petshop-window.png"
 
 xdotool type --delay 15 'Rex'
 xdotool key Tab
@@ -48,9 +46,6 @@ xdotool key alt+d
 box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pet Information$' | head -n1) ||
   fail "no \"Pet Information\" box after Alt+D"
 sleep 0.3
-if [[ -n $shots ]]; then
-  import -window root -crop 600x400+200+180 "$shots/petshop-message.png"
-fi
 xdotool windowfocus --sync "$box"
 xdotool key Return
 for _ in $(seq 100); do
