@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/toolkit/message_box.h"
+#include "platform/toolkit/message_box/message_box.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
