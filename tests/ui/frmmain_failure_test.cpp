@@ -413,7 +413,8 @@ class FrmMainFailureTest : public WindowFixture {
         QTimer over_the_box;
         over_the_box.setInterval(5);
         QObject::connect(&over_the_box, &QTimer::timeout, [&] {
-          auto* shown = qobject_cast<platform::MessageBoxDialog*>(QApplication::activeModalWidget());
+          auto* shown =
+              qobject_cast<platform::MessageBoxDialog*>(QApplication::activeModalWidget());
           if (shown == nullptr || shown == box || shown == last_report || !shown->isVisible()) {
             return;
           }

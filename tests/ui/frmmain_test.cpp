@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/message_box/prompt_view.h"
 #include "pets/cpets.h"
+#include "platform/toolkit/message_box/prompt_view.h"
 #include "tests/ui/message_box_watcher.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/control_table.h"

@@ -230,21 +230,22 @@ class MessageBoxTest : public QObject {
     QFETCH(int, pages);
     QFETCH(int, lines);
     QFETCH(bool, toEnd);
-    const QList<SeenBox> seen = Show(PetMessage(LineFeedsBetweenAAndZ(900)), [&](MessageBoxDialog* box) {
-      auto* view = Content(box);
-      QVERIFY(view != nullptr);
-      QWidget* ok = box->OkButton();
-      QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
-      QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
-      const qsizetype page = view->LinesInView();
-      const qsizetype from = view->FirstLineInView();
-      QCOMPARE(from, 2 * page);
-      QTest::keyClick(box->windowHandle(), static_cast<Qt::Key>(key), modifiers);
-      const qsizetype expected =
-          toEnd ? view->verticalScrollBar()->maximum() : from + pages * page + lines;
-      QCOMPARE(view->FirstLineInView(), expected);
-      QCOMPARE(QApplication::focusWidget(), ok);
-    });
+    const QList<SeenBox> seen =
+        Show(PetMessage(LineFeedsBetweenAAndZ(900)), [&](MessageBoxDialog* box) {
+          auto* view = Content(box);
+          QVERIFY(view != nullptr);
+          QWidget* ok = box->OkButton();
+          QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
+          QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
+          const qsizetype page = view->LinesInView();
+          const qsizetype from = view->FirstLineInView();
+          QCOMPARE(from, 2 * page);
+          QTest::keyClick(box->windowHandle(), static_cast<Qt::Key>(key), modifiers);
+          const qsizetype expected =
+              toEnd ? view->verticalScrollBar()->maximum() : from + pages * page + lines;
+          QCOMPARE(view->FirstLineInView(), expected);
+          QCOMPARE(QApplication::focusWidget(), ok);
+        });
     QCOMPARE(seen.size(), 1);
   }
 
@@ -428,24 +429,25 @@ class MessageBoxTest : public QObject {
     QFont font = QApplication::font();
     font.setPointSize(pointSize);
     QApplication::setFont(font, MessageBoxDialog::staticMetaObject.className());
-    const QList<SeenBox> seen = Show(PetMessage(std::string(3000, 'w')), [&](MessageBoxDialog* box) {
-      auto* view = Content(box);
-      QVERIFY(view != nullptr);
-      const QRect screen = box->screen()->availableGeometry();  // the box fits
-      QVERIFY2(screen.contains(box->frameGeometry()),
-               qPrintable(QStringLiteral("box %1,%2 %3x%4 on %5x%6")
-                              .arg(box->frameGeometry().x())
-                              .arg(box->frameGeometry().y())
-                              .arg(box->frameGeometry().width())
-                              .arg(box->frameGeometry().height())
-                              .arg(screen.width())
-                              .arg(screen.height())));
-      const QFontMetrics metrics(font);
-      QCOMPARE(view->LineHeight(), metrics.lineSpacing());
-      QVERIFY(metrics.horizontalAdvance(view->LineText(1)) <= view->viewport()->width());
-      QVERIFY(metrics.horizontalAdvance(view->LineText(1) + QLatin1Char('w')) >
-              view->viewport()->width());
-    });
+    const QList<SeenBox> seen =
+        Show(PetMessage(std::string(3000, 'w')), [&](MessageBoxDialog* box) {
+          auto* view = Content(box);
+          QVERIFY(view != nullptr);
+          const QRect screen = box->screen()->availableGeometry();  // the box fits
+          QVERIFY2(screen.contains(box->frameGeometry()),
+                   qPrintable(QStringLiteral("box %1,%2 %3x%4 on %5x%6")
+                                  .arg(box->frameGeometry().x())
+                                  .arg(box->frameGeometry().y())
+                                  .arg(box->frameGeometry().width())
+                                  .arg(box->frameGeometry().height())
+                                  .arg(screen.width())
+                                  .arg(screen.height())));
+          const QFontMetrics metrics(font);
+          QCOMPARE(view->LineHeight(), metrics.lineSpacing());
+          QVERIFY(metrics.horizontalAdvance(view->LineText(1)) <= view->viewport()->width());
+          QVERIFY(metrics.horizontalAdvance(view->LineText(1) + QLatin1Char('w')) >
+                  view->viewport()->width());
+        });
     QCOMPARE(seen.size(), 1);
   }
 

@@ -144,7 +144,8 @@ class PromptViewTest : public QObject {
     QTest::newRow("words") << QStringLiteral("alpha beta gamma delta ").repeated(12);
     QTest::newRow("a run") << QString(90, QLatin1Char('n'));
     QTest::newRow("short lines") << QStringLiteral("Pet Name: Rex\n\nColor: Brown");
-    QTest::newRow("right to left") << QString::fromUtf8("\u05d0\u05d1\u05d2 \u05d3\u05d4 ").repeated(20);
+    QTest::newRow("right to left")
+        << QString::fromUtf8("\u05d0\u05d1\u05d2 \u05d3\u05d4 ").repeated(20);
   }
   void theWidestLineGivesTheSameLines() {
     QFETCH(QString, text);

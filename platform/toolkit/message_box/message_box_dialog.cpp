@@ -33,7 +33,8 @@ constexpr qsizetype kShortLimit = 1000;
 // does: an alert, named by its title, whose value is the prompt as shown.
 class BoxAccessible final : public QAccessibleWidget {
  public:
-  explicit BoxAccessible(MessageBoxDialog* box) : QAccessibleWidget(box, QAccessible::AlertMessage) {}
+  explicit BoxAccessible(MessageBoxDialog* box)
+      : QAccessibleWidget(box, QAccessible::AlertMessage) {}
 
   [[nodiscard]] QString text(QAccessible::Text type) const override {
     if (type == QAccessible::Value) {
@@ -69,15 +70,16 @@ MessageBoxDialog::MessageBoxDialog(QWidget* parent, const QString& title, Prompt
     // message box.
     : QDialog(parent, Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      kept_(std::move(prompt.kept)) {
+      kept_(std::move(prompt.kept)),
+      view_(new PromptView(std::move(prompt.shown), this)),
+      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok, this)),
+      ok_(buttons_->button(QDialogButtonBox::Ok)) {
   InstallAccessible();
   setWindowTitle(title);
   setModal(true);
-  view_ = new PromptView(std::move(prompt.shown), this);
   view_->setObjectName(QStringLiteral("petshop_prompt"));
-  buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  buttons_->setCenterButtons(style()->styleHint(QStyle::SH_MessageBox_CenterButtons, nullptr, this));
-  ok_ = buttons_->button(QDialogButtonBox::Ok);
+  buttons_->setCenterButtons(
+      style()->styleHint(QStyle::SH_MessageBox_CenterButtons, nullptr, this) != 0);
   ok_->setDefault(true);
   // Esc, and the title bar's close, reject the dialog: closed all the same.
   connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);

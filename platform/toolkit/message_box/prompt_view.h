@@ -50,9 +50,7 @@ class PromptView final : public QAbstractScrollArea {
   // Lays out no more than the lines that fit in `max_height`, and one.
   int FitHeight(int max_height);
   // Whether the last FitHeight needed the scroll bar.
-  [[nodiscard]] bool Scrolls() const {
-    return verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
-  }
+  [[nodiscard]] bool Scrolls() const { return verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn; }
   // The width of the widest line at the present width, rounded up: the
   // width at which the text breaks into the same lines. Lays out the whole
   // text.

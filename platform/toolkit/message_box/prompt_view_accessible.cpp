@@ -21,7 +21,8 @@ using Span = std::pair<qsizetype, qsizetype>;
 // word by word would take quadratic time.
 class TextAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
-  explicit TextAccessible(PromptView* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+  explicit TextAccessible(PromptView* widget)
+      : QAccessibleWidget(widget, QAccessible::StaticText) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::TextInterface) {
