@@ -72,6 +72,9 @@ while box is None and time.monotonic() < deadline:
         time.sleep(0.2)
 if box is None:
     fail('no window "Pet Information" on the accessibility bus within 30 s')
+# Read as an alert, as the toolkit's own message box is.
+if box.get_role() != Atspi.Role.ALERT:
+    fail(f"the box's role is {box.get_role_name()}, not alert")
 
 # What is on the screen, as a reader takes it: the message is one piece of
 # static text (a label to AT-SPI), the box's one view.

@@ -36,10 +36,6 @@ std::string LineFeedsBetweenAAndZ(std::size_t count) {
   return text;
 }
 
-// Whether a box's view scrolls: a run of 120 characters does on the
-// smallest screen only.
-enum Scrolls { kNever, kAlways, kOnASmallScreen };
-
 using platform::MessageBoxDialog;
 using platform::PromptView;
 
@@ -105,18 +101,16 @@ class MessageBoxTest : public QObject {
   // The view scrolls exactly when its lines do not all fit in it.
   void everyBoxFitsWithItsWholeTextReachable_data() {
     QTest::addColumn<std::string>("prompt");
-    QTest::addColumn<int>("scrolls");
-    QTest::newRow("short") << PetMessage("Rex") << int(kNever);
-    QTest::newRow("a 120-character run")
-        << PetMessage(std::string(120, 'n')) << int(kOnASmallScreen);
-    QTest::newRow("A, 900 line feeds, Z") << PetMessage(LineFeedsBetweenAAndZ(900)) << int(kAlways);
-    QTest::newRow("a million characters") << PetMessage(std::string(1000000, 'n')) << int(kAlways);
-    QTest::newRow("two million line feeds")
-        << PetMessage(LineFeedsBetweenAAndZ(2000000)) << int(kAlways);
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("short") << PetMessage("Rex") << false;
+    QTest::newRow("a 120-character run, broken") << PetMessage(std::string(120, 'n')) << false;
+    QTest::newRow("A, 900 line feeds, Z") << PetMessage(LineFeedsBetweenAAndZ(900)) << true;
+    QTest::newRow("a million characters") << PetMessage(std::string(1000000, 'n')) << true;
+    QTest::newRow("two million line feeds") << PetMessage(LineFeedsBetweenAAndZ(2000000)) << true;
   }
   void everyBoxFitsWithItsWholeTextReachable() {
     QFETCH(std::string, prompt);
-    QFETCH(int, scrolls);
+    QFETCH(bool, scrolls);
     const QList<SeenBox> seen = Show(prompt, [&](MessageBoxDialog* box) {
       const QRect inside = box->rect();
       QAbstractButton* ok = box->OkButton();
@@ -126,7 +120,7 @@ class MessageBoxTest : public QObject {
       QVERIFY(view != nullptr);
       QVERIFY(inside.contains(InBox(box, view)));
       const bool scrolled = view->verticalScrollBar()->isVisible();
-      if (scrolls != kOnASmallScreen) QCOMPARE(scrolled, scrolls == kAlways);
+      QCOMPARE(scrolled, scrolls);
       QCOMPARE(scrolled, view->LineCount() > view->LinesInView());
       QTest::keyClick(box->windowHandle(), Qt::Key_End, Qt::ControlModifier);
       QString bottom;
