@@ -2,7 +2,8 @@
 // The pet message box at four name lengths (10^3, 10^5, 10^6, 10^7
 // characters): time from a click on "Display Pets" to the box being shown,
 // and to its first frame being drawn; the CPU time the window takes over two
-// seconds of idle with that name typed in txtPetName (the cursor blinking);
+// seconds of idle with that name typed in the focused txtPetName (whose
+// caret blinks at 1,000 characters and stays still past 10,000);
 // and the peak resident memory. Then a thousand pets shown one after another,
 // each box closed as it opens. Each length runs in a process of its own, so
 // that its peak memory is its own. Runs the real window
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/counting_allocator.h"
+#include "platform/toolkit/message_box/message_box_dialog.h"
 #include "tests/ui/strict_warnings.h"
 #include "ui/frmmain.h"
 
@@ -45,7 +46,7 @@ class BoxCloser : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* box = qobject_cast<QMessageBox*>(watched);
+    auto* box = qobject_cast<platform::MessageBoxDialog*>(watched);
     if (box == nullptr) return false;
     if (event->type() == QEvent::Show) {
       shown_ms.push_back(Now());
@@ -137,8 +138,9 @@ void OneLength(int argc, char** argv, qsizetype length, int runs, int idle_ms) {
     drawn.push_back(closer.drawn_ms.at(0));
   }
 
-  // After the boxes the window must be active again for its caret to blink
-  // (the offscreen platform has no window manager to hand it back).
+  // After the boxes the window must be active again for txtPetName to have
+  // the focus, as a user's would (the offscreen platform has no window
+  // manager to hand it back).
   shown_window.window.activateWindow();
   (void)QTest::qWaitForWindowActive(&shown_window.window);
   name->setFocus();

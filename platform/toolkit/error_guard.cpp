@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/toolkit/message_box.h"
+#include "platform/toolkit/message_box/message_box.h"
 
 namespace platform {
 

@@ -3,12 +3,12 @@
 # Reads a pet's message box through the AT-SPI accessibility bus, as a screen
 # reader does, in a real X server: the box's text must be the whole message
 # as shown (a NUL shown as its picture, nothing after it lost), with a text
-# interface whose lines are the lines as laid out, in the label of a short
-# box and the scrolling view of a long one alike. In the long one, a screen
+# interface whose lines are the lines as laid out, in the one view of a short
+# box and a long, scrolling one alike. In the long one, a screen
 # reader's keystroke listener must get every press and release of the
 # keypad's review keys typed through the X server, which still scroll. Then
 # presses OK through the bus, which must end the program with status 0.
-# Once with a short name (the label) and once with a long one (the view).
+# Once with a short name and once with a long one (the view scrolls).
 #   message_box_atspi.sh SHOW_MESSAGE_BOX
 set -euo pipefail
 program=$1

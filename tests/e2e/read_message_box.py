@@ -72,9 +72,12 @@ while box is None and time.monotonic() < deadline:
         time.sleep(0.2)
 if box is None:
     fail('no window "Pet Information" on the accessibility bus within 30 s')
+# Read as an alert, as the toolkit's own message box is.
+if box.get_role() != Atspi.Role.ALERT:
+    fail(f"the box's role is {box.get_role_name()}, not alert")
 
-# What is on the screen, as a reader takes it: the box's own label, hidden
-# in favour of ours, stays in the tree.
+# What is on the screen, as a reader takes it: the message is one piece of
+# static text (a label to AT-SPI), the box's one view.
 labels = [n for n in walk(box) if n.get_role() == Atspi.Role.LABEL and n.get_name()
           and n.get_state_set().contains(Atspi.StateType.SHOWING)]
 texts = [n for n in labels if n.get_name().startswith("Pet Name: ")]
@@ -85,7 +88,7 @@ if label.get_name() != expected:
     fail(f"the label's name is {label.get_name()[:60]!r}... ({len(label.get_name())} characters), "
          f"not the whole message ({len(expected)})")
 
-# The label of a short box and the view of a long one read alike.
+# The view of a short box and of a long one read alike.
 if "Text" not in label.get_interfaces():
     fail("the message has no Text interface")
 text = Atspi.Text

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -406,20 +405,21 @@ class FrmMainFailureTest : public WindowFixture {
       MessageBoxWatcher boxes;
       QStringList reports;
       bool escaped = false;
-      boxes.OnBox([&](QMessageBox* box) {
-        if (box->text() != pets.front()) return;
+      boxes.OnBox([&](platform::MessageBoxDialog* box) {
+        if (box->Prompt() != pets.front()) return;
         // Closes the report, shown over the pet's box while the key is
         // handled (and leaves the pet's box alone once it is back on top).
-        QPointer<QMessageBox> last_report;
+        QPointer<platform::MessageBoxDialog> last_report;
         QTimer over_the_box;
         over_the_box.setInterval(5);
         QObject::connect(&over_the_box, &QTimer::timeout, [&] {
-          auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          auto* shown =
+              qobject_cast<platform::MessageBoxDialog*>(QApplication::activeModalWidget());
           if (shown == nullptr || shown == box || shown == last_report || !shown->isVisible()) {
             return;
           }
           last_report = shown;
-          reports << shown->text();
+          reports << shown->Prompt();
           QTest::keyClick(shown->windowHandle(), Qt::Key_Return);
         });
         over_the_box.start();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pets/cpets.h"
+#include "platform/toolkit/message_box/prompt_view.h"
 #include "tests/ui/message_box_watcher.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/control_table.h"
@@ -238,7 +239,7 @@ class FrmMainTest : public WindowFixture {
              }));
     for (const auto& box : boxes.Seen()) {
       QCOMPARE(box.title, QStringLiteral("Pet Information"));
-      QCOMPARE(box.icon, QMessageBox::NoIcon);
+      QVERIFY(!box.icon);
       QCOMPARE(box.buttons, 1);
     }
     QCOMPARE(exits.count(), 0);  // Esc in a box is the box's own
@@ -250,13 +251,12 @@ class FrmMainTest : public WindowFixture {
     FillFields({"<b>x</b>", "", "", ""});
     Key(Qt::Key_Return);
     MessageBoxWatcher boxes;
-    boxes.OnBox([](QMessageBox* box) {
-      QCOMPARE(box->textFormat(), Qt::PlainText);
-      auto* prompt = box->findChild<QLabel*>(QStringLiteral("petshop_prompt"));
+    boxes.OnBox([](platform::MessageBoxDialog* box) {
+      QVERIFY(box->findChildren<QLabel*>().isEmpty());  // nothing that could read markup
+      auto* prompt = box->findChild<platform::PromptView*>(QStringLiteral("petshop_prompt"));
       QVERIFY(prompt != nullptr);
       QVERIFY(prompt->isVisible());
-      QCOMPARE(prompt->textFormat(), Qt::PlainText);
-      QVERIFY(prompt->text().startsWith(QStringLiteral("Pet Name: <b>x</b>")));
+      QVERIFY(prompt->Text().startsWith(QStringLiteral("Pet Name: <b>x</b>")));
     });
     QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
     QCOMPARE(boxes.Seen().size(), 1);

@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: MIT
-#include "platform/toolkit/message_box.h"
+#include "platform/toolkit/message_box/message_box.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
-#include <QGridLayout>
-#include <QLabel>
-#include <QRegularExpression>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 #include <memory>
 #include <string>
 
-#include "platform/toolkit/long_text_view.h"
+#include "platform/toolkit/message_box/message_box_dialog.h"
+#include "platform/toolkit/message_box/prompt_view.h"
 #include "tests/ui/message_box_watcher.h"
 #include "tests/ui/strict_warnings.h"
 
@@ -36,15 +36,15 @@ std::string LineFeedsBetweenAAndZ(std::size_t count) {
   return text;
 }
 
-// The widget that shows a box's text: our label or the long view.
-QWidget* Content(QMessageBox* box) {
-  if (auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"))) {
-    return view;
-  }
-  return box->findChild<QLabel*>(QStringLiteral("petshop_prompt"));
+using platform::MessageBoxDialog;
+using platform::PromptView;
+
+// The widget that shows a box's text, found as a test finds a child.
+PromptView* Content(MessageBoxDialog* box) {
+  return box->findChild<PromptView*>(QStringLiteral("petshop_prompt"));
 }
 
-QRect InBox(QMessageBox* box, QWidget* widget) {
+QRect InBox(MessageBoxDialog* box, QWidget* widget) {
   return QRect(widget->mapTo(box, QPoint(0, 0)), widget->size());
 }
 
@@ -57,7 +57,7 @@ class MessageBoxTest : public QObject {
 
   // Shows `prompt` in a box over the window; `hook` acts in it as a user
   // would, then the box is closed by `how`.
-  QList<SeenBox> Show(const std::string& prompt, const std::function<void(QMessageBox*)>& hook,
+  QList<SeenBox> Show(const std::string& prompt, const std::function<void(MessageBoxDialog*)>& hook,
                       MessageBoxWatcher::CloseBy how = MessageBoxWatcher::CloseBy::Enter,
                       const std::string& title = "Pet Information") {
     MessageBoxWatcher boxes(how);
@@ -69,9 +69,6 @@ class MessageBoxTest : public QObject {
  private Q_SLOTS:
   void init() {
     petshop_testing::FailOnUnexpectedWarnings();
-    // The box's own label and its grid cell, which ours takes: a toolkit
-    // that no longer has them fails here.
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("PromptBox")));
     window_ = std::make_unique<QWidget>();
     window_->setWindowTitle(QStringLiteral("Pet Shop"));
     window_->show();
@@ -79,20 +76,21 @@ class MessageBoxTest : public QObject {
   }
   void cleanup() {
     window_.reset();
-    QApplication::setFont(QFont(), "QMessageBox");
+    QApplication::setFont(QFont(), MessageBoxDialog::staticMetaObject.className());
   }
 
   void theTitleShowsWholeAndTheMessageStaysAsItIs() {
     const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-    const QList<SeenBox> seen = Show(PetMessage("Rex"), [&](QMessageBox* box) {
+    const QList<SeenBox> seen = Show(PetMessage("Rex"), [&](MessageBoxDialog* box) {
       // The title with room for at least three title-bar buttons.
       QVERIFY2(box->width() >= title.horizontalAdvance(box->windowTitle()) + 3 * title.height(),
                qPrintable(QString::number(box->width())));
-      auto* label = box->findChild<QLabel*>(QStringLiteral("petshop_prompt"));
-      QVERIFY(label != nullptr);
+      PromptView* view = Content(box);
+      QVERIFY(view != nullptr);
       const QSize natural =
-          label->fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), 0, label->text()).size();
-      QCOMPARE(label->size(), natural);  // not stretched or re-wrapped to the wider box
+          view->fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), 0, view->Text()).size();
+      QCOMPARE(view->size(), natural);  // not stretched or re-wrapped to the wider box
+      QVERIFY(!view->verticalScrollBar()->isVisible());
     });
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.front().title, QStringLiteral("Pet Information"));
@@ -100,11 +98,12 @@ class MessageBoxTest : public QObject {
 
   // Every box fits on the screen with its OK button in it, and its whole
   // text can be reached: the end of the text is found at the end of the view.
+  // The view scrolls exactly when its lines do not all fit in it.
   void everyBoxFitsWithItsWholeTextReachable_data() {
     QTest::addColumn<std::string>("prompt");
     QTest::addColumn<bool>("scrolls");
     QTest::newRow("short") << PetMessage("Rex") << false;
-    QTest::newRow("a 120-character run") << PetMessage(std::string(120, 'n')) << true;
+    QTest::newRow("a 120-character run, broken") << PetMessage(std::string(120, 'n')) << false;
     QTest::newRow("A, 900 line feeds, Z") << PetMessage(LineFeedsBetweenAAndZ(900)) << true;
     QTest::newRow("a million characters") << PetMessage(std::string(1000000, 'n')) << true;
     QTest::newRow("two million line feeds") << PetMessage(LineFeedsBetweenAAndZ(2000000)) << true;
@@ -112,17 +111,17 @@ class MessageBoxTest : public QObject {
   void everyBoxFitsWithItsWholeTextReachable() {
     QFETCH(std::string, prompt);
     QFETCH(bool, scrolls);
-    const QList<SeenBox> seen = Show(prompt, [&](QMessageBox* box) {
+    const QList<SeenBox> seen = Show(prompt, [&](MessageBoxDialog* box) {
       const QRect inside = box->rect();
-      QAbstractButton* ok = box->button(QMessageBox::Ok);
+      QAbstractButton* ok = box->OkButton();
       QVERIFY(ok->isVisible());
       QVERIFY(inside.contains(InBox(box, ok)));
-      QWidget* content = Content(box);
-      QVERIFY(content != nullptr);
-      QVERIFY(inside.contains(InBox(box, content)));
-      auto* view = qobject_cast<LongTextView*>(content);
-      QCOMPARE(view != nullptr, scrolls);
-      if (view == nullptr) return;
+      PromptView* view = Content(box);
+      QVERIFY(view != nullptr);
+      QVERIFY(inside.contains(InBox(box, view)));
+      const bool scrolled = view->verticalScrollBar()->isVisible();
+      QCOMPARE(scrolled, scrolls);
+      QCOMPARE(scrolled, view->LineCount() > view->LinesInView());
       QTest::keyClick(box->windowHandle(), Qt::Key_End, Qt::ControlModifier);
       QString bottom;
       for (qsizetype i = 0;
@@ -147,7 +146,7 @@ class MessageBoxTest : public QObject {
     QCOMPARE(seen.front().buttons, 1);
   }
 
-  // A text too wide for a label goes in the long view, which is as tall as
+  // A long word or a long text is broken into lines; the view is as tall as
   // its laid-out lines when they fit on the screen (no empty band below
   // them, no scroll bar), and otherwise full of lines with the rest a scroll
   // away. The box itself ends just below its OK button.
@@ -164,8 +163,8 @@ class MessageBoxTest : public QObject {
   }
   void theBoxIsAsTallAsItsText() {
     QFETCH(std::string, prompt);
-    const QList<SeenBox> seen = Show(prompt, [&](QMessageBox* box) {
-      auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"));
+    const QList<SeenBox> seen = Show(prompt, [&](MessageBoxDialog* box) {
+      auto* view = Content(box);
       QVERIFY(view != nullptr);
       const qsizetype lines = view->LineCount();
       const int shown = view->viewport()->height();
@@ -185,7 +184,7 @@ class MessageBoxTest : public QObject {
         QVERIFY2(lines * view->LineHeight() > shown, qPrintable(sizes));
         QVERIFY2(shown > box->screen()->availableGeometry().height() / 3, qPrintable(sizes));
       }
-      const QRect ok = InBox(box, box->button(QMessageBox::Ok));
+      const QRect ok = InBox(box, box->OkButton());
       const int below = box->height() - ok.bottom();
       QVERIFY2(below < 3 * ok.height(),
                qPrintable(sizes + QStringLiteral(", %1 px below OK").arg(below)));
@@ -193,7 +192,7 @@ class MessageBoxTest : public QObject {
     QCOMPARE(seen.size(), 1);
   }
 
-  // The keys that scroll the long view, the keypad's among them, move it
+  // The keys that scroll the view, the keypad's among them, move it
   // from two pages down; the focus stays on OK (the button would move it on
   // Up and Down).
   void scrollKeysMoveTheViewAndLeaveTheFocusOnOk_data() {
@@ -225,21 +224,22 @@ class MessageBoxTest : public QObject {
     QFETCH(int, pages);
     QFETCH(int, lines);
     QFETCH(bool, toEnd);
-    const QList<SeenBox> seen = Show(PetMessage(LineFeedsBetweenAAndZ(900)), [&](QMessageBox* box) {
-      auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"));
-      QVERIFY(view != nullptr);
-      QWidget* ok = box->button(QMessageBox::Ok);
-      QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
-      QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
-      const qsizetype page = view->LinesInView();
-      const qsizetype from = view->FirstLineInView();
-      QCOMPARE(from, 2 * page);
-      QTest::keyClick(box->windowHandle(), static_cast<Qt::Key>(key), modifiers);
-      const qsizetype expected =
-          toEnd ? view->verticalScrollBar()->maximum() : from + pages * page + lines;
-      QCOMPARE(view->FirstLineInView(), expected);
-      QCOMPARE(QApplication::focusWidget(), ok);
-    });
+    const QList<SeenBox> seen =
+        Show(PetMessage(LineFeedsBetweenAAndZ(900)), [&](MessageBoxDialog* box) {
+          auto* view = Content(box);
+          QVERIFY(view != nullptr);
+          QWidget* ok = box->OkButton();
+          QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
+          QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
+          const qsizetype page = view->LinesInView();
+          const qsizetype from = view->FirstLineInView();
+          QCOMPARE(from, 2 * page);
+          QTest::keyClick(box->windowHandle(), static_cast<Qt::Key>(key), modifiers);
+          const qsizetype expected =
+              toEnd ? view->verticalScrollBar()->maximum() : from + pages * page + lines;
+          QCOMPARE(view->FirstLineInView(), expected);
+          QCOMPARE(QApplication::focusWidget(), ok);
+        });
     QCOMPARE(seen.size(), 1);
   }
 
@@ -257,19 +257,18 @@ class MessageBoxTest : public QObject {
     QString dragged;
     const QList<SeenBox> seen = Show(
         prompt,
-        [&](QMessageBox* box) {
-          QWidget* ok = box->button(QMessageBox::Ok);
+        [&](MessageBoxDialog* box) {
+          QWidget* ok = box->OkButton();
           QCOMPARE(QApplication::focusWidget(), ok);
           QTest::keyClick(box->windowHandle(), Qt::Key_A, Qt::ControlModifier);
           QTest::keyClick(box->windowHandle(), Qt::Key_C, Qt::ControlModifier);
-          QCOMPARE(clipboard->text(), box->text());
+          QCOMPARE(clipboard->text(), box->Prompt());
           // A click in the selection ends it; then a drag across the first
           // characters of the first line.
-          QWidget* content = Content(box);
-          auto* view = qobject_cast<LongTextView*>(content);
-          QWidget* surface = view != nullptr ? view->viewport() : content;
-          const int y = content->fontMetrics().height() / 2;
-          const int x = content->fontMetrics().horizontalAdvance(QStringLiteral("Pet Name"));
+          PromptView* view = Content(box);
+          QWidget* surface = view->viewport();
+          const int y = view->fontMetrics().height() / 2;
+          const int x = view->fontMetrics().horizontalAdvance(QStringLiteral("Pet Name"));
           QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(x, y));
           QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(0, y));
           QTest::mouseMove(surface, QPoint(x, y));
@@ -300,12 +299,17 @@ class MessageBoxTest : public QObject {
     QFETCH(QString, shownName);
     const QString expected = QStringLiteral("Pet Name: ") + shownName +
                              QStringLiteral("\n\nAnimal Type: Dog\nBreed: Beagle\nColor: Brown");
-    const QList<SeenBox> seen = Show(PetMessage(name), [&](QMessageBox* box) {
+    const QList<SeenBox> seen = Show(PetMessage(name), [&](MessageBoxDialog* box) {
+      // The box as the toolkit's own: an alert named by its title.
+      QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(box);
+      QCOMPARE(alert->role(), QAccessible::AlertMessage);
+      QCOMPARE(alert->text(QAccessible::Name), QStringLiteral("Pet Information"));
+      QCOMPARE(alert->text(QAccessible::Value), expected);
       QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Content(box));
       QVERIFY(accessible != nullptr);
       QCOMPARE(accessible->role(), QAccessible::StaticText);
       QCOMPARE(accessible->text(QAccessible::Name), expected);
-      // Short (label) and long (view) alike: the whole text, by word and line.
+      // Short and long alike: the whole text, by word and line.
       QAccessibleTextInterface* text = accessible->textInterface();
       QVERIFY(text != nullptr);
       QCOMPARE(text->characterCount(), expected.size());
@@ -349,7 +353,7 @@ class MessageBoxTest : public QObject {
     QFETCH(std::string, prompt);
     QFETCH(QString, kept);
     QFETCH(QString, shown);
-    const QList<SeenBox> seen = Show(prompt, [&](QMessageBox* box) {
+    const QList<SeenBox> seen = Show(prompt, [&](MessageBoxDialog* box) {
       QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Content(box));
       QCOMPARE(accessible->text(QAccessible::Name), shown);
     });
@@ -396,7 +400,7 @@ class MessageBoxTest : public QObject {
     QString shown_prefix = prefix;
     shown_prefix.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QChar(u'\0'), QChar(u'\u2400'));
-    const QList<SeenBox> seen = Show((prefix + run).toStdString(), [&](QMessageBox* box) {
+    const QList<SeenBox> seen = Show((prefix + run).toStdString(), [&](MessageBoxDialog* box) {
       QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Content(box));
       QVERIFY(accessible != nullptr);
       const QString name = accessible->text(QAccessible::Name);
@@ -407,7 +411,7 @@ class MessageBoxTest : public QObject {
     QCOMPARE(seen.size(), 1);
   }
 
-  // With a larger font set for message boxes, the long view is laid out at
+  // With a larger font set for message boxes, the view is laid out at
   // that font and the box still fits.
   void theLongViewFollowsTheBoxFont_data() {
     QTest::addColumn<int>("pointSize");
@@ -418,44 +422,43 @@ class MessageBoxTest : public QObject {
     QFETCH(int, pointSize);
     QFont font = QApplication::font();
     font.setPointSize(pointSize);
-    QApplication::setFont(font, "QMessageBox");
-    const QList<SeenBox> seen = Show(PetMessage(std::string(3000, 'w')), [&](QMessageBox* box) {
-      auto* view = box->findChild<LongTextView*>(QStringLiteral("petshop_long_prompt"));
-      QVERIFY(view != nullptr);
-      const QRect screen = box->screen()->availableGeometry();  // the box fits
-      QVERIFY2(screen.contains(box->frameGeometry()),
-               qPrintable(QStringLiteral("box %1,%2 %3x%4 on %5x%6")
-                              .arg(box->frameGeometry().x())
-                              .arg(box->frameGeometry().y())
-                              .arg(box->frameGeometry().width())
-                              .arg(box->frameGeometry().height())
-                              .arg(screen.width())
-                              .arg(screen.height())));
-      const QFontMetrics metrics(font);
-      QCOMPARE(view->LineHeight(), metrics.lineSpacing());
-      QVERIFY(metrics.horizontalAdvance(view->LineText(1)) <= view->viewport()->width());
-      QVERIFY(metrics.horizontalAdvance(view->LineText(1) + QLatin1Char('w')) >
-              view->viewport()->width());
-    });
+    QApplication::setFont(font, MessageBoxDialog::staticMetaObject.className());
+    const QList<SeenBox> seen =
+        Show(PetMessage(std::string(3000, 'w')), [&](MessageBoxDialog* box) {
+          auto* view = Content(box);
+          QVERIFY(view != nullptr);
+          const QRect screen = box->screen()->availableGeometry();  // the box fits
+          QVERIFY2(screen.contains(box->frameGeometry()),
+                   qPrintable(QStringLiteral("box %1,%2 %3x%4 on %5x%6")
+                                  .arg(box->frameGeometry().x())
+                                  .arg(box->frameGeometry().y())
+                                  .arg(box->frameGeometry().width())
+                                  .arg(box->frameGeometry().height())
+                                  .arg(screen.width())
+                                  .arg(screen.height())));
+          const QFontMetrics metrics(font);
+          QCOMPARE(view->LineHeight(), metrics.lineSpacing());
+          QVERIFY(metrics.horizontalAdvance(view->LineText(1)) <= view->viewport()->width());
+          QVERIFY(metrics.horizontalAdvance(view->LineText(1) + QLatin1Char('w')) >
+                  view->viewport()->width());
+        });
     QCOMPARE(seen.size(), 1);
   }
 
-  // Our text takes the cell of the box's own label, which is hidden.
-  void theTextTakesTheCellOfTheBoxLabel() {
-    const QList<SeenBox> seen = Show(PetMessage("Rex"), [&](QMessageBox* box) {
-      auto* own = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-      QVERIFY(own != nullptr);
-      QVERIFY(own->isHidden());
-      auto* grid = qobject_cast<QGridLayout*>(box->layout());
-      QVERIFY(grid != nullptr);
-      const int at = grid->indexOf(Content(box));
-      QVERIFY(at >= 0);
-      int row = -1;
-      int column = -1;
-      int rows = 0;
-      int columns = 0;
-      grid->getItemPosition(at, &row, &column, &rows, &columns);
-      QCOMPARE(std::pair(row, column), std::pair(0, 1));  // beside the empty icon's cell
+  // The text at the top left, indented as the toolkit's message box indents
+  // it; OK below it, at the end of the row as the style places a dialog's
+  // buttons (or in the middle, where the style centres a message box's).
+  void okSitsBelowTheTextAtTheEndOfTheRow() {
+    const QList<SeenBox> seen = Show(PetMessage("Rex"), [&](MessageBoxDialog* box) {
+      const QRect text = InBox(box, Content(box));
+      const QRect ok = InBox(box, box->OkButton());
+      QVERIFY(ok.top() >= text.bottom());
+      QVERIFY(text.left() > 15 && text.left() < 60);
+      if (box->style()->styleHint(QStyle::SH_MessageBox_CenterButtons, nullptr, box) != 0) {
+        QVERIFY(std::abs(ok.center().x() - box->rect().center().x()) <= 1);
+      } else {
+        QVERIFY2(box->width() - ok.right() < 30, qPrintable(QString::number(ok.right())));
+      }
     });
     QCOMPARE(seen.size(), 1);
   }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QList>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRect>
@@ -13,13 +14,16 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
+
+#include "platform/toolkit/message_box/message_box_dialog.h"
 
 // What a user saw of one message box.
 struct SeenBox {
   QString title;
   QString text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool icon = false;  // a picture in the box
   qsizetype buttons = 0;
   bool fitsOnScreen = false;
 };
@@ -41,7 +45,7 @@ class MessageBoxWatcher {
   }
 
   // Called with each box before it is closed; may do anything a user could.
-  void OnBox(std::function<void(QMessageBox*)> hook) { hook_ = std::move(hook); }
+  void OnBox(std::function<void(platform::MessageBoxDialog*)> hook) { hook_ = std::move(hook); }
 
   [[nodiscard]] const QList<SeenBox>& Seen() const { return seen_; }
   [[nodiscard]] QStringList Texts() const {
@@ -52,7 +56,7 @@ class MessageBoxWatcher {
 
  private:
   void Poll() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    auto* box = qobject_cast<platform::MessageBoxDialog*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible() || box == last_ || !box->isActiveWindow()) {
       return;
     }
@@ -70,7 +74,12 @@ class MessageBoxWatcher {
       (void)QTest::qWaitFor([box] { return QApplication::activeWindow() == box; });
     }
     const QRect screen = box->screen()->availableGeometry();
-    seen_.append({box->windowTitle(), box->text(), box->icon(), box->buttons().size(),
+    const QList<QLabel*> labels = box->findChildren<QLabel*>();
+    const bool icon = std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+      return label->isVisible() && !label->pixmap().isNull();
+    });
+    seen_.append({box->windowTitle(), box->Prompt(), icon,
+                  box->findChildren<QAbstractButton*>().size(),
                   screen.contains(box->frameGeometry())});
     if (hook_) hook_(box);
     QWindow* window = box->windowHandle();
@@ -85,7 +94,7 @@ class MessageBoxWatcher {
         QTest::keyClick(window, Qt::Key_Space);
         break;
       case CloseBy::ClickOk:
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(box->OkButton(), Qt::LeftButton);
         break;
       case CloseBy::TitleBar: {
         QCloseEvent close;
@@ -96,8 +105,8 @@ class MessageBoxWatcher {
   }
 
   CloseBy how_;
-  std::function<void(QMessageBox*)> hook_;
+  std::function<void(platform::MessageBoxDialog*)> hook_;
   QTimer timer_;
   QList<SeenBox> seen_;
-  QPointer<QMessageBox> last_;  // empty once that box is gone
+  QPointer<platform::MessageBoxDialog> last_;  // empty once that box is gone
 };

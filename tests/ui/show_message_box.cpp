@@ -2,8 +2,8 @@
 // Shows one pet's message box, as "Display Pets" does, and ends when it is
 // closed: for the end-to-end tests that read the box through the
 // accessibility bus and look at its title bar under a window manager.
-// "long" gives a name of 5,000 characters (the scrolling view), "short" a
-// short one (the label); both start with "ab", a NUL, "cd".
+// "long" gives a name of 5,000 characters (the view scrolls), "short" a
+// short one (shown whole); both start with "ab", a NUL, "cd".
 //   show_message_box short|long
 
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/toolkit/message_box.h"
+#include "platform/toolkit/message_box/message_box.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/toolkit/long_text_accessible.h"
+#include "platform/toolkit/message_box/prompt_view_accessible.h"
 
 #include <QAccessibleWidget>
 #include <QScrollBar>
@@ -8,22 +8,21 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/toolkit/long_text_view.h"
-#include "platform/toolkit/prompt_label.h"
+#include "platform/toolkit/message_box/prompt_view.h"
 
+namespace platform {
 namespace {
 
 using Span = std::pair<qsizetype, qsizetype>;
 
-// Static text with a text interface, over a LongTextView or a PromptLabel
-// (`Widget`), so that long and short messages read alike. Written against
-// the widget rather than left to the toolkit's default text boundaries, which
-// run a boundary finder over the whole text at each call: walking a long text
+// Static text with a text interface, over a PromptView. Written against the
+// view rather than left to the toolkit's default text boundaries, which run
+// a boundary finder over the whole text at each call: walking a long text
 // word by word would take quadratic time.
-template <class Widget>
 class TextAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
-  explicit TextAccessible(Widget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+  explicit TextAccessible(PromptView* widget)
+      : QAccessibleWidget(widget, QAccessible::StaticText) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::TextInterface) {
@@ -118,10 +117,10 @@ class TextAccessible final : public QAccessibleWidget, public QAccessibleTextInt
   }
 
  private:
-  // The factory makes this interface for a LongTextView only.
-  [[nodiscard]] Widget* View() const {
+  // The factory makes this interface for a PromptView only.
+  [[nodiscard]] PromptView* View() const {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast)
-    return static_cast<Widget*>(widget());
+    return static_cast<PromptView*>(widget());
   }
   [[nodiscard]] qsizetype Clamp(int offset) const {
     return std::clamp<qsizetype>(offset, 0, View()->Text().size());
@@ -144,7 +143,7 @@ class TextAccessible final : public QAccessibleWidget, public QAccessibleTextInt
       case QAccessible::SentenceBoundary:
         return Found(QTextBoundaryFinder::Sentence, offset);
       case QAccessible::LineBoundary: {
-        Widget* view = View();
+        PromptView* view = View();
         const qsizetype line = view->LineAt(offset);
         const qsizetype start = view->LineStart(line);
         qsizetype end = start + view->LineLength(line);
@@ -196,13 +195,9 @@ class TextAccessible final : public QAccessibleWidget, public QAccessibleTextInt
 };
 
 QAccessibleInterface* Factory(const QString& key, QObject* object) {
-  if (key == QLatin1String("LongTextView")) {
-    if (auto* view = qobject_cast<LongTextView*>(object)) {
-      return new TextAccessible<LongTextView>(view);
-    }
-  } else if (key == QLatin1String("PromptLabel")) {
-    if (auto* label = qobject_cast<PromptLabel*>(object)) {
-      return new TextAccessible<PromptLabel>(label);
+  if (key == QLatin1String(PromptView::staticMetaObject.className())) {
+    if (auto* view = qobject_cast<PromptView*>(object)) {
+      return new TextAccessible(view);
     }
   }
   return nullptr;
@@ -210,10 +205,12 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
 
 }  // namespace
 
-void InstallLongTextAccessible() {
+void InstallPromptViewAccessible() {
   static const bool installed = [] {
     QAccessible::installFactory(&Factory);
     return true;
   }();
   (void)installed;
 }
+
+}  // namespace platform

@@ -11,14 +11,21 @@
 
 class QTextLayout;
 
-// Shows a plain text of any length in a scrolling view, wrapped to the
+namespace platform {
+
+// Shows a message box's prompt, plain text of any length, wrapped to the
 // view's width at word boundaries or, within a run too long for a line,
 // anywhere; the text's own line breaks ('\n') stand. Each line is laid out
-// and aligned by its own direction (its first strong character).
+// and aligned by its own direction (its first strong character). Short and
+// long prompts alike: a short one is shown whole at its natural size, a long
+// one scrolls.
 //
-// Written by hand because the toolkit's text layout (QTextLayout, and with it
-// QLabel and the text editors) takes time quadratic in the length of an
-// unbroken run: a megabyte without a space takes minutes. Here each line is
+// Written by hand because the toolkit's text layout breaks a long unbroken
+// run into lines in time quadratic in its length: one QTextLayout of a run
+// of 10^5 characters took 0.67 s to break into 400-pixel lines, of 10^6
+// characters 83 s. A selectable, word-wrapped QLabel grows about linearly
+// (10^4 characters 44 ms, 10^5 0.31 s, 10^6 2.1 s, shown at 400 pixels, on a
+// loaded machine), but lays all of it out before it shows. Here each line is
 // broken by a layout of a short window of the text only, so the whole costs
 // time linear in its length; and only the lines in view and just past them
 // are laid out at once, the rest in idle time or when they are asked for.
@@ -28,11 +35,11 @@ class QTextLayout;
 // The text can be selected with the mouse (press and drag, Shift+click
 // extends); the view never takes the focus: the message box that holds it
 // passes it the keys that select, copy and scroll.
-class LongTextView final : public QAbstractScrollArea {
+class PromptView final : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  explicit LongTextView(QString text, QWidget* parent = nullptr);
+  explicit PromptView(QString text, QWidget* parent = nullptr);
 
   [[nodiscard]] const QString& Text() const noexcept { return text_; }
   [[nodiscard]] int LineHeight() const noexcept { return line_height_; }
@@ -42,6 +49,12 @@ class LongTextView final : public QAbstractScrollArea {
   // `max_height` where it needs more; turns the scroll bar on in that case.
   // Lays out no more than the lines that fit in `max_height`, and one.
   int FitHeight(int max_height);
+  // Whether the last FitHeight needed the scroll bar.
+  [[nodiscard]] bool Scrolls() const { return verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn; }
+  // The width of the widest line at the present width, rounded up: the
+  // width at which the text breaks into the same lines. Lays out the whole
+  // text.
+  int WidestLine();
 
   // Lines as laid out at the present width; each of these lays out as much
   // of the text as it needs.
@@ -101,6 +114,7 @@ class LongTextView final : public QAbstractScrollArea {
 
   QString text_;
   std::vector<Line> lines_;
+  qreal widest_ = 0;              // of the lines laid out, without their trailing spaces
   qsizetype next_ = 0;            // where the next line to lay out starts
   qsizetype paragraph_end_ = -1;  // the '\n' (or the end) after next_; -1: not known yet
   qsizetype scanned_ = 0;         // no '\n' from next_ up to here
@@ -111,3 +125,5 @@ class LongTextView final : public QAbstractScrollArea {
   qsizetype cursor_ = 0;
   QTimer idle_;
 };
+
+}  // namespace platform

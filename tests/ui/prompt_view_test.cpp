@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/toolkit/long_text_view.h"
+#include "platform/toolkit/message_box/prompt_view.h"
 
 #include "tests/ui/failing_allocator.h"
 #include "tests/ui/strict_warnings.h"
@@ -14,13 +14,17 @@
 
 #include <memory>
 
+#include "platform/toolkit/message_box/prompt_view_accessible.h"
+
+using platform::PromptView;
+
 namespace {
 
 constexpr int kWidth = 300;
 
 // A view of `text`, `kWidth` wide and `lines` lines tall, shown.
-std::unique_ptr<LongTextView> Shown(const QString& text, int lines = 10) {
-  auto view = std::make_unique<LongTextView>(text);
+std::unique_ptr<PromptView> Shown(const QString& text, int lines = 10) {
+  auto view = std::make_unique<PromptView>(text);
   view->setFixedWidth(kWidth);
   view->setFixedHeight(lines * view->LineHeight());
   view->show();
@@ -28,7 +32,7 @@ std::unique_ptr<LongTextView> Shown(const QString& text, int lines = 10) {
 }
 
 // Joins the view's lines back into a text, with the line breaks the text had.
-QString Joined(LongTextView& view) {
+QString Joined(PromptView& view) {
   QString joined;
   const QString& text = view.Text();
   for (qsizetype i = 0; i < view.LineCount(); ++i) {
@@ -57,10 +61,11 @@ std::pair<int, int> Ink(const QImage& image, int top, int height) {
 
 }  // namespace
 
-class LongTextViewTest : public QObject {
+class PromptViewTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void initTestCase() { platform::InstallPromptViewAccessible(); }  // as the box does
   void init() { petshop_testing::FailOnUnexpectedWarnings(); }
 
   void breaksIntoLinesThatFitAndLoseNothing_data() {
@@ -130,6 +135,30 @@ class LongTextViewTest : public QObject {
     for (qsizetype i = 0; i + 1 < view->LineCount(); ++i) {
       QVERIFY2(view->LineText(i).endsWith(QLatin1Char(' ')), qPrintable(view->LineText(i)));
     }
+  }
+
+  // At the width of its widest line a text breaks into the same lines (the
+  // message box shows a short prompt so), none of them wider than that.
+  void theWidestLineGivesTheSameLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("words") << QStringLiteral("alpha beta gamma delta ").repeated(12);
+    QTest::newRow("a run") << QString(90, QLatin1Char('n'));
+    QTest::newRow("short lines") << QStringLiteral("Pet Name: Rex\n\nColor: Brown");
+    QTest::newRow("right to left")
+        << QString::fromUtf8("\u05d0\u05d1\u05d2 \u05d3\u05d4 ").repeated(20);
+  }
+  void theWidestLineGivesTheSameLines() {
+    QFETCH(QString, text);
+    auto view = Shown(text);
+    QStringList lines;
+    for (qsizetype i = 0; i < view->LineCount(); ++i) lines << view->LineText(i);
+    const int widest = view->WidestLine();
+    QVERIFY(widest > 0 && widest <= kWidth);
+    view->setFixedWidth(widest);
+    QStringList narrow;
+    for (qsizetype i = 0; i < view->LineCount(); ++i) narrow << view->LineText(i);
+    QCOMPARE(narrow, lines);
+    QCOMPARE(view->WidestLine(), widest);
   }
 
   // Showing a long text lays out the lines in view and a little past them.
@@ -277,5 +306,5 @@ class LongTextViewTest : public QObject {
   }
 };
 
-QTEST_MAIN(LongTextViewTest)
-#include "long_text_view_test.moc"
+QTEST_MAIN(PromptViewTest)
+#include "prompt_view_test.moc"

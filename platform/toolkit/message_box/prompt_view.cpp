@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/toolkit/long_text_view.h"
+#include "platform/toolkit/message_box/prompt_view.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -12,13 +12,13 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QtMath>
 
 #include <algorithm>
 #include <new>
 #include <utility>
 
-#include "platform/toolkit/long_text_accessible.h"
-
+namespace platform {
 namespace {
 
 // Idle-time layout works in slices this long, so that input stays prompt.
@@ -26,9 +26,8 @@ constexpr qint64 kIdleSliceMs = 8;
 
 }  // namespace
 
-LongTextView::LongTextView(QString text, QWidget* parent)
+PromptView::PromptView(QString text, QWidget* parent)
     : QAbstractScrollArea(parent), text_(std::move(text)) {
-  InstallLongTextAccessible();
   setFocusPolicy(Qt::NoFocus);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -38,12 +37,12 @@ LongTextView::LongTextView(QString text, QWidget* parent)
   line_height_ = std::max(1, QFontMetrics(font()).lineSpacing());
   idle_.setSingleShot(true);
   idle_.setInterval(0);
-  connect(&idle_, &QTimer::timeout, this, &LongTextView::LayOutInIdleTime);
+  connect(&idle_, &QTimer::timeout, this, &PromptView::LayOutInIdleTime);
 }
 
-int LongTextView::LayoutWidth() const { return std::max(1, viewport()->width()); }
+int PromptView::LayoutWidth() const { return std::max(1, viewport()->width()); }
 
-qsizetype LongTextView::ParagraphEndWithin(qsizetype limit) {
+qsizetype PromptView::ParagraphEndWithin(qsizetype limit) {
   if (paragraph_end_ < 0) {
     limit = std::min(limit, text_.size());
     const qsizetype from = std::max(scanned_, next_);
@@ -62,7 +61,7 @@ qsizetype LongTextView::ParagraphEndWithin(qsizetype limit) {
   return paragraph_end_ >= 0 ? std::min(paragraph_end_, limit) : limit;
 }
 
-bool LongTextView::LayOutNextLine() noexcept {
+bool PromptView::LayOutNextLine() noexcept {
   // Called from event handlers: running out of memory ends this run of the
   // layout where it is (a later one tries again) rather than throwing
   // through the event loop.
@@ -73,7 +72,7 @@ bool LongTextView::LayOutNextLine() noexcept {
   }
 }
 
-bool LongTextView::TryLayOutNextLine() {
+bool PromptView::TryLayOutNextLine() {
   if (next_ > text_.size()) {
     return false;
   }
@@ -84,6 +83,7 @@ bool LongTextView::TryLayOutNextLine() {
   }
   const qsizetype at = next_;
   qsizetype taken = 0;
+  qreal natural = 0;
   const QFontMetrics metrics(font());
   // A window of text that surely fills more than one line; doubled whenever
   // a line takes all of it. The paragraph's end is looked for only as far
@@ -105,6 +105,7 @@ bool LongTextView::TryLayOutNextLine() {
     QTextLine line = layout.createLine();
     line.setLineWidth(laid_out_width_);
     taken = std::max(1, line.textLength());
+    natural = line.naturalTextWidth();
     layout.endLayout();
     if (taken < window || to_paragraph_end) {
       break;
@@ -112,6 +113,7 @@ bool LongTextView::TryLayOutNextLine() {
     window *= 2;
   }
   lines_.push_back({at, taken});
+  widest_ = std::max(widest_, natural);
   next_ = at + taken;
   if (paragraph_end_ >= 0 && next_ >= paragraph_end_) {
     next_ = paragraph_end_ + 1;
@@ -120,17 +122,17 @@ bool LongTextView::TryLayOutNextLine() {
   return true;
 }
 
-void LongTextView::EnsureLines(qsizetype count) {
+void PromptView::EnsureLines(qsizetype count) {
   while (static_cast<qsizetype>(lines_.size()) < count && LayOutNextLine()) {
   }
 }
 
-void LongTextView::EnsureOffset(qsizetype offset) {
+void PromptView::EnsureOffset(qsizetype offset) {
   while (next_ <= offset && LayOutNextLine()) {
   }
 }
 
-void LongTextView::LayOutInIdleTime() {
+void PromptView::LayOutInIdleTime() {
   QElapsedTimer slice;
   slice.start();
   bool more = true;
@@ -145,7 +147,7 @@ void LongTextView::LayOutInIdleTime() {
   }
 }
 
-void LongTextView::UpdateScrollRange() {
+void PromptView::UpdateScrollRange() {
   auto total = static_cast<qsizetype>(lines_.size());
   if (!IsLaidOut()) {
     // The lines still to come, at the mean length of those laid out so far
@@ -162,7 +164,7 @@ void LongTextView::UpdateScrollRange() {
   verticalScrollBar()->setPageStep(static_cast<int>(std::max<qsizetype>(1, LinesInView())));
 }
 
-void LongTextView::Relayout() {
+void PromptView::Relayout() {
   const int width = LayoutWidth();
   const int height = std::max(1, QFontMetrics(font()).lineSpacing());
   if (width == laid_out_width_ && font() == laid_out_font_) {
@@ -176,6 +178,7 @@ void LongTextView::Relayout() {
   line_height_ = height;
   laid_out_font_ = font();
   lines_.clear();
+  widest_ = 0;
   next_ = 0;
   paragraph_end_ = -1;
   scanned_ = 0;
@@ -186,7 +189,7 @@ void LongTextView::Relayout() {
   viewport()->update();
 }
 
-int LongTextView::FitHeight(int max_height) {
+int PromptView::FitHeight(int max_height) {
   // The viewport takes its place in the view on a resize event or a layout
   // request, and a view not yet shown gets no resize event: without this the
   // lines would be broken at the viewport's first, default width.
@@ -204,26 +207,31 @@ int LongTextView::FitHeight(int max_height) {
   return max_height;
 }
 
-qsizetype LongTextView::LineCount() {
+int PromptView::WidestLine() {
+  EnsureLines(PTRDIFF_MAX);
+  return qCeil(widest_);
+}
+
+qsizetype PromptView::LineCount() {
   EnsureLines(PTRDIFF_MAX);
   return static_cast<qsizetype>(lines_.size());
 }
 
-QString LongTextView::LineText(qsizetype line) {
+QString PromptView::LineText(qsizetype line) {
   return text_.mid(LineStart(line), LineLength(line));
 }
 
-qsizetype LongTextView::LineStart(qsizetype line) {
+qsizetype PromptView::LineStart(qsizetype line) {
   EnsureLines(line + 1);
   return lines_.at(static_cast<std::size_t>(line)).start;
 }
 
-qsizetype LongTextView::LineLength(qsizetype line) {
+qsizetype PromptView::LineLength(qsizetype line) {
   EnsureLines(line + 1);
   return lines_.at(static_cast<std::size_t>(line)).length;
 }
 
-qsizetype LongTextView::LineAt(qsizetype offset) {
+qsizetype PromptView::LineAt(qsizetype offset) {
   EnsureOffset(offset);
   const auto after =
       std::upper_bound(lines_.begin(), lines_.end(), offset,
@@ -231,13 +239,13 @@ qsizetype LongTextView::LineAt(qsizetype offset) {
   return std::max<qsizetype>(0, (after - lines_.begin()) - 1);
 }
 
-qsizetype LongTextView::FirstLineInView() const { return verticalScrollBar()->value(); }
+qsizetype PromptView::FirstLineInView() const { return verticalScrollBar()->value(); }
 
-qsizetype LongTextView::LinesInView() const {
+qsizetype PromptView::LinesInView() const {
   return std::max(1, viewport()->height() / line_height_);
 }
 
-void LongTextView::ScrollToLine(qsizetype line) {
+void PromptView::ScrollToLine(qsizetype line) {
   // Past the estimate, the range grows to the lines now known.
   if (line > verticalScrollBar()->maximum()) {
     EnsureLines(line + LinesInView());
@@ -246,17 +254,17 @@ void LongTextView::ScrollToLine(qsizetype line) {
   verticalScrollBar()->setValue(static_cast<int>(std::min<qsizetype>(line, INT_MAX)));
 }
 
-void LongTextView::ScrollToEnd() {
+void PromptView::ScrollToEnd() {
   EnsureLines(PTRDIFF_MAX);
   UpdateScrollRange();
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-QString LongTextView::SelectedText() const {
+QString PromptView::SelectedText() const {
   return text_.mid(SelectionStart(), SelectionEnd() - SelectionStart());
 }
 
-void LongTextView::SetSelection(qsizetype anchor, qsizetype cursor) {
+void PromptView::SetSelection(qsizetype anchor, qsizetype cursor) {
   anchor = std::clamp<qsizetype>(anchor, 0, text_.size());
   cursor = std::clamp<qsizetype>(cursor, 0, text_.size());
   if (anchor == anchor_ && cursor == cursor_) {
@@ -273,7 +281,7 @@ void LongTextView::SetSelection(qsizetype anchor, qsizetype cursor) {
   }
 }
 
-void LongTextView::ShapeLine(qsizetype line, QTextLayout& layout) {
+void PromptView::ShapeLine(qsizetype line, QTextLayout& layout) {
   const Line& at = lines_.at(static_cast<std::size_t>(line));
   const QString text = text_.mid(at.start, at.length);
   const bool right_to_left = QStringView(text).isRightToLeft();
@@ -293,7 +301,7 @@ void LongTextView::ShapeLine(qsizetype line, QTextLayout& layout) {
   layout.endLayout();
 }
 
-QRect LongTextView::CharacterRect(qsizetype offset) {
+QRect PromptView::CharacterRect(qsizetype offset) {
   const qsizetype line = LineAt(offset);
   QTextLayout layout;
   ShapeLine(line, layout);
@@ -306,7 +314,7 @@ QRect LongTextView::CharacterRect(qsizetype offset) {
           line_height_};
 }
 
-qsizetype LongTextView::OffsetAt(QPoint point) {
+qsizetype PromptView::OffsetAt(QPoint point) {
   const qsizetype line =
       std::max<qsizetype>(0, FirstLineInView() + (point.y() < 0 ? -1 : point.y() / line_height_));
   EnsureLines(line + 1);
@@ -318,7 +326,7 @@ qsizetype LongTextView::OffsetAt(QPoint point) {
   return lines_[static_cast<std::size_t>(line)].start + layout.lineAt(0).xToCursor(point.x());
 }
 
-void LongTextView::paintEvent(QPaintEvent* event) {
+void PromptView::paintEvent(QPaintEvent* event) {
   Relayout();
   QPainter painter(viewport());
   painter.setPen(palette().color(QPalette::WindowText));
@@ -354,7 +362,7 @@ void LongTextView::paintEvent(QPaintEvent* event) {
   UpdateScrollRange();
 }
 
-void LongTextView::resizeEvent(QResizeEvent* event) {
+void PromptView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (laid_out_width_ >= 0) {
     Relayout();
@@ -362,14 +370,14 @@ void LongTextView::resizeEvent(QResizeEvent* event) {
   UpdateScrollRange();
 }
 
-void LongTextView::changeEvent(QEvent* event) {
+void PromptView::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
     Relayout();
   }
 }
 
-void LongTextView::mousePressEvent(QMouseEvent* event) {
+void PromptView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
@@ -378,7 +386,7 @@ void LongTextView::mousePressEvent(QMouseEvent* event) {
   SetSelection((event->modifiers() & Qt::ShiftModifier) != 0 ? anchor_ : at, at);
 }
 
-void LongTextView::mouseMoveEvent(QMouseEvent* event) {
+void PromptView::mouseMoveEvent(QMouseEvent* event) {
   if ((event->buttons() & Qt::LeftButton) == 0) {
     QAbstractScrollArea::mouseMoveEvent(event);
     return;
@@ -392,13 +400,13 @@ void LongTextView::mouseMoveEvent(QMouseEvent* event) {
   SetSelection(anchor_, OffsetAt(point));
 }
 
-void LongTextView::mouseReleaseEvent(QMouseEvent* event) {
+void PromptView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QAbstractScrollArea::mouseReleaseEvent(event);
   }
 }
 
-void LongTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+void PromptView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QAbstractScrollArea::mouseDoubleClickEvent(event);
     return;
@@ -416,4 +424,6 @@ void LongTextView::mouseDoubleClickEvent(QMouseEvent* event) {
   SetSelection(start + std::max<qsizetype>(0, begin), start + (end < 0 ? text.size() : end));
 }
 
-void LongTextView::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }
+void PromptView::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }
+
+}  // namespace platform
