@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -178,5 +179,22 @@ inline constexpr int kTwipsPerPixel = 15;
 [[nodiscard]] constexpr bool TakesFocus(Kind kind) noexcept {
   return kind == Kind::TextBox || kind == Kind::CommandButton;
 }
+
+// The first listed of the controls that take the focus is the first in tab
+// order. The toolkit starts the window's tab cycle at the first created, and
+// QWidget::setTabOrder moves the second of two controls after the first only
+// where the cycle is not already in that order: a cycle in tab order but
+// begun elsewhere stays as created.
+static_assert([] {
+  const Control* first = nullptr;
+  int lowest = std::numeric_limits<int>::max();
+  for (const Control& control : kControls) {
+    if (TakesFocus(control.kind)) {
+      first = first == nullptr ? &control : first;
+      lowest = std::min(lowest, control.tab_index);
+    }
+  }
+  return first != nullptr && first->tab_index == lowest;
+}());
 
 }  // namespace layout
