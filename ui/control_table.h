@@ -11,20 +11,22 @@
 
 #include "ui/frmmain.h"
 
-// The main window's controls, one entry each: the control as laid out (its
-// kind, name, caption, container, position and size, tab index) and what the
-// window ties to it (the member of frmMain that holds it; for a label, the
-// text box to which its access key passes the focus; for a button, its click
-// handler). Positions and sizes are in twips (1/1440 inch), each relative to
-// the top-left corner of its container (for the frame, the outer corner of
-// its border). frmMain creates, names, places, ties and orders every control
-// from its entry here and from nothing else; which buttons Enter and Esc
-// click is frmMain's own.
+// The one list of the main window's controls, an entry each: the control as
+// laid out (its kind, name, caption, container, position and size, tab index)
+// and what the window ties to it (the member of frmMain that holds it; for a
+// label, the text box to which its access key passes the focus; for a button,
+// its click handler). Positions and sizes are in twips (1/1440 inch), each
+// relative to the top-left corner of its container (for the frame, the outer
+// corner of its border). frmMain creates, names, places and ties each control
+// from its entry and sets the tab order by the tab indexes; what all controls
+// of a kind share (a caption's alignment, a text box's unlimited length, the
+// key filter on those that take the focus) and which buttons Enter and Esc
+// click are frmMain's own.
 namespace layout {
 
 enum class Kind { Frame, Label, TextBox, CommandButton };
 
-// What every entry gives, whatever its kind: the tests' view of the table.
+// What every entry gives, whatever its kind.
 struct Control {
   std::string_view name;  // the control's object name, that of its member
   Kind kind;
@@ -107,7 +109,8 @@ inline constexpr std::string_view kFrame = "fraAddPet";
 // The table itself, in a class of its own: frmMain lets it name the window's
 // private members and handlers.
 struct Table {
-  // Containers before what they contain, in the order of creation.
+  // In the order of creation: containers before what they contain, and the
+  // first in tab order before the others that take the focus (see below).
   // clang-format off
   static constexpr std::tuple kEntries{
   //       member                   name             caption            container left  top   w     h     tab  buddy, click
@@ -181,10 +184,10 @@ inline constexpr int kTwipsPerPixel = 15;
 }
 
 // The first listed of the controls that take the focus is the first in tab
-// order. The toolkit starts the window's tab cycle at the first created, and
-// QWidget::setTabOrder moves the second of two controls after the first only
-// where the cycle is not already in that order: a cycle in tab order but
-// begun elsewhere stays as created.
+// order. The toolkit starts the window's tab cycle at the first of them
+// created, and QWidget::setTabOrder moves the second of two controls after
+// the first only where the cycle is not already in that order: a cycle in tab
+// order but begun at another control stays as created.
 static_assert([] {
   const Control* first = nullptr;
   int lowest = std::numeric_limits<int>::max();
