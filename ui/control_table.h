@@ -189,15 +189,15 @@ inline constexpr int kTwipsPerPixel = 15;
 // the first only where the cycle is not already in that order: a cycle in tab
 // order but begun at another control stays as created.
 static_assert([] {
-  const Control* first = nullptr;
+  int first = -1;  // the tab index of the first listed
   int lowest = std::numeric_limits<int>::max();
   for (const Control& control : kControls) {
     if (TakesFocus(control.kind)) {
-      first = first == nullptr ? &control : first;
+      first = first < 0 ? control.tab_index : first;
       lowest = std::min(lowest, control.tab_index);
     }
   }
-  return first != nullptr && first->tab_index == lowest;
+  return first == lowest;
 }());
 
 }  // namespace layout
