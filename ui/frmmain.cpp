@@ -15,11 +15,13 @@
 #include <QStyleHints>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <new>
 #include <string>
-#include <vector>
+#include <type_traits>
 
 #include "pets/cpets.h"
 #include "platform/core/runtime_error.h"
@@ -200,63 +202,52 @@ void frmMain::UpdateCaretBlink() {
 }
 
 void frmMain::CreateControls() {
-  const auto make = [this](const auto& control, QWidget* container) {
-    auto* widget = Make(control, container);
-    placements_.push_back({widget, &control});
-    return widget;
-  };
-  fraAddPet = make(layout::kFraAddPet, this);
-  Label1 = make(layout::kLabel1, fraAddPet);
-  txtPetName = make(layout::kTxtPetName, fraAddPet);
-  Label2 = make(layout::kLabel2, fraAddPet);
-  txtAnimalType = make(layout::kTxtAnimalType, fraAddPet);
-  Label3 = make(layout::kLabel3, fraAddPet);
-  txtBreed = make(layout::kTxtBreed, fraAddPet);
-  Label4 = make(layout::kLabel4, fraAddPet);
-  txtColor = make(layout::kTxtColor, fraAddPet);
-  cmdAdd = make(layout::kCmdAdd, this);
-  cmdDisplay = make(layout::kCmdDisplay, this);
-  cmdClear = make(layout::kCmdClear, this);
-  cmdExit = make(layout::kCmdExit, this);
+  // Containers first, as the table lists them.
+  layout::ForEachControl([this](const auto& control) {
+    QWidget* const container = control.container == layout::kWindow
+                                   ? this
+                                   : findChild<QWidget*>(QString::fromUtf8(control.container));
+    this->*control.member = Make(control, container);
+  });
 
-  // A label's access key passes the focus to the text box beside it, the
-  // next control in the tab order that takes the focus.
-  Label1->setBuddy(txtPetName);
-  Label2->setBuddy(txtAnimalType);
-  Label3->setBuddy(txtBreed);
-  Label4->setBuddy(txtColor);
+  // Then what ties each to the others, once all exist.
+  std::array<QWidget*, layout::kControls.size()> by_tab_index{};  // those that take the focus
+  layout::ForEachControl([this, &by_tab_index](const auto& control) {
+    using Entry = std::remove_cvref_t<decltype(control)>;
+    auto* const widget = this->*control.member;
+    if constexpr (std::is_same_v<Entry, layout::Label>) {
+      // Its access key passes the focus to the text box beside it.
+      widget->setBuddy(this->*control.buddy);
+    } else if constexpr (std::is_same_v<Entry, layout::Button>) {
+      connect(widget, &QPushButton::clicked, this, [this, handler = control.on_click] {
+        platform::Guarded(this, [this, handler] { (this->*handler)(); });
+      });
+    }
+    if (layout::TakesFocus(control.kind)) {
+      widget->installEventFilter(this);  // access keys, held keys: see eventFilter
+      by_tab_index.at(static_cast<std::size_t>(control.tab_index)) = widget;
+    }
+  });
 
   // The tab order, by tab index; the labels and the frame take no focus.
-  QWidget::setTabOrder(txtPetName, txtAnimalType);
-  QWidget::setTabOrder(txtAnimalType, txtBreed);
-  QWidget::setTabOrder(txtBreed, txtColor);
-  QWidget::setTabOrder(txtColor, cmdAdd);
-  QWidget::setTabOrder(cmdAdd, cmdDisplay);
-  QWidget::setTabOrder(cmdDisplay, cmdClear);
-  QWidget::setTabOrder(cmdClear, cmdExit);
-
-  // Access keys, held keys: see eventFilter.
-  for (QWidget* control : std::initializer_list<QWidget*>{
-           txtPetName, txtAnimalType, txtBreed, txtColor, cmdAdd, cmdDisplay, cmdClear, cmdExit}) {
-    control->installEventFilter(this);
+  QWidget* previous = nullptr;
+  for (QWidget* widget : by_tab_index) {
+    if (widget == nullptr) {
+      continue;
+    }
+    if (previous != nullptr) {
+      QWidget::setTabOrder(previous, widget);
+    }
+    previous = widget;
   }
 
   cmdAdd->setDefault(true);
-  const auto handle = [this](QPushButton* button, void (frmMain::*handler)()) {
-    connect(button, &QPushButton::clicked, this,
-            [this, handler] { platform::Guarded(this, [this, handler] { (this->*handler)(); }); });
-  };
-  handle(cmdAdd, &frmMain::cmdAdd_Click);
-  handle(cmdDisplay, &frmMain::cmdDisplay_Click);
-  handle(cmdClear, &frmMain::cmdClear_Click);
-  handle(cmdExit, &frmMain::cmdExit_Click);
 }
 
 void frmMain::ApplyLayout() {
   const qreal scale = LayoutScale(font());
-  for (const auto& [widget, control] : placements_) {
-    Place(widget, *control, scale);
-  }
+  layout::ForEachControl(
+      [this, scale](const auto& control) { Place(this->*control.member, control, scale); });
   // Fixed: the window neither grows nor shrinks, so it cannot be maximised
   // into empty space.
   setFixedSize(ToPixels(layout::kClientWidth, scale), ToPixels(layout::kClientHeight, scale));

@@ -4,8 +4,6 @@
 #include <QDialog>
 
 #include <memory>
-#include <utility>
-#include <vector>
 
 class QCloseEvent;
 class QEvent;
@@ -16,7 +14,7 @@ class QLineEdit;
 class QPushButton;
 class CPets;
 namespace layout {
-struct Control;
+struct Table;
 }
 
 // The program's one window: four labelled entry fields in the frame
@@ -52,6 +50,10 @@ class frmMain final : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The table of the controls (ui/control_table.h) names the members that
+  // hold them and the buttons' click handlers.
+  friend struct layout::Table;
+
   void CreateControls();
   void ApplyLayout();
   void UpdateCaretBlink();
@@ -77,7 +79,6 @@ class frmMain final : public QDialog {
   QPushButton* cmdClear = nullptr;
   QPushButton* cmdExit = nullptr;
 
-  std::vector<std::pair<QWidget*, const layout::Control*>> placements_;  // as created
   int user_flash_time_;  // the caret's blink as the desktop sets it
 
   std::unique_ptr<CPets> objPets;

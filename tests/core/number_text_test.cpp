@@ -17,7 +17,9 @@ struct NumberCase {
   const char* text;
 };
 
-// What GoogleTest prints for a case (and CTest puts in the test's name).
+// How GoogleTest shows a case's value: in its list of tests and where a case
+// fails ("plus_1, where GetParam() = NumberToText(1)"). CTest names a case
+// by CaseName alone (discovered with NO_PRETTY_VALUES).
 void PrintTo(const NumberCase& number_case, std::ostream* os) {
   *os << "NumberToText(" << number_case.number << ')';
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pets/cpets.h"
@@ -64,28 +65,47 @@ class FrmMainTest : public WindowFixture {
     QCOMPARE(Focused(), to);
   }
 
-  // The tab order and the labels' buddies, as written in the window, are
-  // those the table's tab indexes give.
+  // The tab order as the window has it, walked from the window itself as the
+  // toolkit walks it (its first control is the one focused on showing), and
+  // the labels' buddies; and the same from the table's tab indexes, from
+  // which the window sets both.
   void tabOrderAndBuddiesFollowTheTable() {
+    const QStringList tab_order = {"txtPetName", "txtAnimalType", "txtBreed", "txtColor",
+                                   "cmdAdd",     "cmdDisplay",    "cmdClear", "cmdExit"};
+    const QList<std::pair<QString, QString>> buddies = {{"Label1", "txtPetName"},
+                                                        {"Label2", "txtAnimalType"},
+                                                        {"Label3", "txtBreed"},
+                                                        {"Label4", "txtColor"}};
+    QStringList chain;
+    for (QWidget* at = window_->nextInFocusChain(); at != window_.get();
+         at = at->nextInFocusChain()) {
+      if ((at->focusPolicy() & Qt::TabFocus) != 0) chain << at->objectName();
+    }
+    QCOMPARE(chain, tab_order);
+    for (const auto& [label, text_box] : buddies) {
+      QCOMPARE(Control<QLabel>(qPrintable(label))->buddy()->objectName(), text_box);
+    }
+
+    // The table: those that take the focus, by tab index, and after each
+    // label the first of them, its buddy.
+    for (const auto& control : layout::kControls) {
+      QCOMPARE(Control(control.name.data())->focusPolicy() != Qt::NoFocus,
+               layout::TakesFocus(control.kind));
+    }
     auto by_tab_index = layout::kControls;
     std::ranges::sort(by_tab_index, {}, &layout::Control::tab_index);
-    QList<QWidget*> focusable;
-    for (const auto& control : by_tab_index) {
-      if (layout::TakesFocus(control.kind)) focusable << Control(control.name.data());
-    }
-    for (qsizetype i = 0; i < focusable.size(); ++i) {
-      QWidget* next = focusable[i]->nextInFocusChain();
-      while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
-      QCOMPARE(next->objectName(), focusable[(i + 1) % focusable.size()]->objectName());
-    }
+    QStringList focusable;
+    QList<std::pair<QString, QString>> next_after_label;
     for (auto at = by_tab_index.begin(); at != by_tab_index.end(); ++at) {
+      if (layout::TakesFocus(at->kind)) focusable << QString::fromUtf8(at->name);
       if (at->kind != layout::Kind::Label) continue;
       const auto buddy = std::ranges::find_if(
           at + 1, by_tab_index.end(), [](const auto& c) { return layout::TakesFocus(c.kind); });
       QVERIFY(buddy != by_tab_index.end());
-      QCOMPARE(Control<QLabel>(at->name.data())->buddy()->objectName(),
-               QString::fromUtf8(buddy->name));
+      next_after_label.append({QString::fromUtf8(at->name), QString::fromUtf8(buddy->name)});
     }
+    QCOMPARE(focusable, tab_order);
+    QCOMPARE(next_after_label, buddies);
   }
 
   void labelAccessKeysMoveTheFocus_data() {
