@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
   for (int row = 0; row < 4; ++row) {
     auto* button = new QPushButton(QString::fromLatin1(buttons[row]), &window);
     button->setGeometry(312, 24 + row * 48, 81, 33);
-    if (row == 0) button->setDefault(true);
+    if (row == 0) {
+      button->setDefault(true);
+    }
   }
   window.show();
   return QApplication::exec();

@@ -50,13 +50,17 @@ class HashMapAndList {
   }
   void Remove(const std::string& key) {
     const auto found = index_.find(key);
-    if (found == index_.end()) throw std::runtime_error("no such key");
+    if (found == index_.end()) {
+      throw std::runtime_error("no such key");
+    }
     order_.erase(found->second);
     index_.erase(found);
   }
   template <class F>
   void ForEach(F&& f) const {
-    for (const auto& [key, pet] : order_) f(*pet);
+    for (const auto& [key, pet] : order_) {
+      f(*pet);
+    }
   }
 
  private:
@@ -99,8 +103,12 @@ class CompactDictOf {
   void Add(std::string name, std::string type, std::string breed, std::string color,
            std::string code) {
     const std::uint64_t hash = Hash{}(code);
-    if (Lookup(code, hash) >= 0) throw std::runtime_error("key in use");
-    if ((entries_.size() + 1) * 3 > table_.size() * 2) Resize(std::max<std::size_t>(8, live_ * 3));
+    if (Lookup(code, hash) >= 0) {
+      throw std::runtime_error("key in use");
+    }
+    if ((entries_.size() + 1) * 3 > table_.size() * 2) {
+      Resize(std::max<std::size_t>(8, live_ * 3));
+    }
     auto pet = MakePet(std::move(name), std::move(type), std::move(breed), std::move(color), code);
     entries_.push_back({hash, std::move(code), std::move(pet)});
     ++live_;
@@ -108,24 +116,32 @@ class CompactDictOf {
   }
   [[nodiscard]] decltype(auto) Item(std::string_view key) const {
     const std::int64_t slot = Lookup(key, Hash{}(key));
-    if (slot < 0) throw std::runtime_error("no such key");
+    if (slot < 0) {
+      throw std::runtime_error("no such key");
+    }
     return Handout::Of(
         entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])].value);
   }
   void Remove(std::string_view key) {
     const std::int64_t slot = Lookup(key, Hash{}(key));
-    if (slot < 0) throw std::runtime_error("no such key");
+    if (slot < 0) {
+      throw std::runtime_error("no such key");
+    }
     Entry& entry = entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])];
     table_[static_cast<std::size_t>(slot)] = kDummy;
     entry.value.reset();
     std::string().swap(entry.key);
     --live_;
-    if (entries_.size() > 2 * live_ + 8) Resize(std::max<std::size_t>(8, live_ * 3));
+    if (entries_.size() > 2 * live_ + 8) {
+      Resize(std::max<std::size_t>(8, live_ * 3));
+    }
   }
   template <class F>
   void ForEach(F&& f) const {
     for (const Entry& entry : entries_) {
-      if (entry.value) f(*entry.value);
+      if (entry.value) {
+        f(*entry.value);
+      }
     }
   }
 
@@ -139,23 +155,31 @@ class CompactDictOf {
   };
 
   template <class Visit>
-  std::int64_t Probe(std::uint64_t hash, Visit visit) const {
+  [[nodiscard]] [[nodiscard]] std::int64_t Probe(std::uint64_t hash, Visit visit) const {
     const std::size_t mask = table_.size() - 1;
     std::uint64_t perturb = hash;
     std::size_t slot = hash & mask;
     for (;;) {
       const int verdict = visit(slot);
-      if (verdict != 0) return verdict > 0 ? static_cast<std::int64_t>(slot) : -1;
+      if (verdict != 0) {
+        return verdict > 0 ? static_cast<std::int64_t>(slot) : -1;
+      }
       perturb >>= 5U;
       slot = (slot * 5 + perturb + 1) & mask;
     }
   }
   [[nodiscard]] std::int64_t Lookup(std::string_view key, std::uint64_t hash) const {
-    if (table_.empty()) return -1;
+    if (table_.empty()) {
+      return -1;
+    }
     return Probe(hash, [&](std::size_t slot) {
       const std::int32_t at = table_[slot];
-      if (at == kFree) return -1;
-      if (at == kDummy) return 0;
+      if (at == kFree) {
+        return -1;
+      }
+      if (at == kDummy) {
+        return 0;
+      }
       const Entry& entry = entries_[static_cast<std::size_t>(at)];
       return entry.hash == hash && entry.key == key ? 1 : 0;
     });
@@ -166,7 +190,9 @@ class CompactDictOf {
   }
   void Resize(std::size_t minimum) {
     std::size_t size = 8;
-    while (size < minimum) size *= 2;
+    while (size < minimum) {
+      size *= 2;
+    }
     std::erase_if(entries_, [](const Entry& entry) { return !entry.value; });
     table_.assign(size, kFree);
     for (std::size_t at = 0; at < entries_.size(); ++at) {
@@ -221,13 +247,17 @@ class FairDict {
   ~FairDict() {
     epoch_->ended = true;
     ++epoch_->stamp;
-    if (epoch_->loops > 0) epoch_->orphans = std::move(entries_);
+    if (epoch_->loops > 0) {
+      epoch_->orphans = std::move(entries_);
+    }
   }
 
   void Add(std::string name, std::string type, std::string breed, std::string color,
            std::string code) {
     const std::uint64_t hash = Fnv1aHash{}(code);
-    if (Lookup(code, hash) >= 0) throw std::runtime_error("key in use");
+    if (Lookup(code, hash) >= 0) {
+      throw std::runtime_error("key in use");
+    }
     if ((entries_.size() + 1) * 3 > table_.size() * 2) {
       Resize(std::max<std::size_t>(8, (epoch_->loops > 0 ? entries_.size() : live_) * 3));
     }
@@ -239,23 +269,31 @@ class FairDict {
     pet->Color(std::move(color));
     const Entry* before = entries_.data();
     entries_.push_back({added_++, hash, std::move(code), std::move(pet)});
-    if (entries_.data() != before) ++epoch_->stamp;
+    if (entries_.data() != before) {
+      ++epoch_->stamp;
+    }
     ++live_;
     table_[FreeSlot(hash)] = static_cast<std::int32_t>(entries_.size() - 1);
   }
   [[nodiscard]] platform::Ref<CPet> Item(std::string_view key) const {
     const std::int64_t slot = Lookup(key, Fnv1aHash{}(key));
-    if (slot < 0) throw std::runtime_error("no such key");
+    if (slot < 0) {
+      throw std::runtime_error("no such key");
+    }
     return entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])].value;
   }
   void Remove(std::string_view key) {
     const std::int64_t slot = Lookup(key, Fnv1aHash{}(key));
-    if (slot < 0) throw std::runtime_error("no such key");
+    if (slot < 0) {
+      throw std::runtime_error("no such key");
+    }
     Entry& entry = entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])];
     table_[static_cast<std::size_t>(slot)] = kDummy;
     entry.sequence |= kGone;
     platform::Ref<CPet> released;
-    if (epoch_->loops == 0) released = std::move(entry.value);
+    if (epoch_->loops == 0) {
+      released = std::move(entry.value);
+    }
     std::string().swap(entry.key);
     --live_;
     if (epoch_->loops == 0 && entries_.size() > 2 * live_ + 8) {
@@ -271,15 +309,21 @@ class FairDict {
     const Entry* at = entries_.data();
     for (;;) {
       if (epoch->stamp != stamp) [[unlikely]] {
-        if (epoch->ended) break;
+        if (epoch->ended) {
+          break;
+        }
         stamp = epoch->stamp;
         at = std::to_address(std::partition_point(
             entries_.begin(), entries_.end(),
             [&](const Entry& entry) { return (entry.sequence & ~kGone) < next_sequence; }));
       }
-      if (at == std::to_address(entries_.end())) break;
+      if (at == std::to_address(entries_.end())) {
+        break;
+      }
       const Entry& entry = *at++;
-      if ((entry.sequence & kGone) != 0) continue;
+      if ((entry.sequence & kGone) != 0) {
+        continue;
+      }
       next_sequence = entry.sequence + 1;
       f(*entry.value);
     }
@@ -291,23 +335,31 @@ class FairDict {
   static constexpr std::int32_t kDummy = -2;
 
   template <class Visit>
-  std::int64_t Probe(std::uint64_t hash, Visit visit) const {
+  [[nodiscard]] [[nodiscard]] std::int64_t Probe(std::uint64_t hash, Visit visit) const {
     const std::size_t mask = table_.size() - 1;
     std::uint64_t perturb = hash;
     std::size_t slot = hash & mask;
     for (;;) {
       const int verdict = visit(slot);
-      if (verdict != 0) return verdict > 0 ? static_cast<std::int64_t>(slot) : -1;
+      if (verdict != 0) {
+        return verdict > 0 ? static_cast<std::int64_t>(slot) : -1;
+      }
       perturb >>= 5U;
       slot = (slot * 5 + perturb + 1) & mask;
     }
   }
   [[nodiscard]] std::int64_t Lookup(std::string_view key, std::uint64_t hash) const {
-    if (table_.empty()) return -1;
+    if (table_.empty()) {
+      return -1;
+    }
     return Probe(hash, [&](std::size_t slot) {
       const std::int32_t at = table_[slot];
-      if (at == kFree) return -1;
-      if (at == kDummy) return 0;
+      if (at == kFree) {
+        return -1;
+      }
+      if (at == kDummy) {
+        return 0;
+      }
       const Entry& entry = entries_[static_cast<std::size_t>(at)];
       return entry.hash == hash && entry.key == key ? 1 : 0;
     });
@@ -318,7 +370,9 @@ class FairDict {
   }
   void Resize(std::size_t minimum) {
     std::size_t size = 8;
-    while (size < minimum) size *= 2;
+    while (size < minimum) {
+      size *= 2;
+    }
     if (epoch_->loops == 0 && live_ != entries_.size()) {
       std::erase_if(entries_, [](const Entry& entry) { return (entry.sequence & kGone) != 0; });
       ++epoch_->stamp;

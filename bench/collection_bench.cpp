@@ -42,7 +42,9 @@ struct Workload {
 
 std::string ShortText(std::mt19937& random) {
   std::string text(4 + random() % 7, ' ');  // 4 to 10 characters
-  for (char& ch : text) ch = static_cast<char>('a' + random() % 26);
+  for (char& ch : text) {
+    ch = static_cast<char>('a' + random() % 26);
+  }
   return text;
 }
 
@@ -84,7 +86,9 @@ struct Contender {
   template <class F>
   void ForEach(F&& f) const {
     if constexpr (std::is_same_v<Store, CPets>) {
-      for (const auto& pet : store) f(*pet);  // its own enumeration, the program's loop
+      for (const auto& pet : store) {
+        f(*pet);  // its own enumeration, the program's loop
+      }
     } else {
       store.ForEach(f);
     }
@@ -107,9 +111,13 @@ constexpr const char* kPhaseNames[] = {"Add",       "ItemInOrder",       "ItemSh
 template <class Store>
 std::unique_ptr<Store> Filled(const Workload& w, bool halved) {
   auto store = std::make_unique<Store>();
-  for (std::size_t i = 0; i < w.codes.size(); ++i) store->Add(w, i);
+  for (std::size_t i = 0; i < w.codes.size(); ++i) {
+    store->Add(w, i);
+  }
   if (halved) {
-    for (std::size_t i = 0; i < w.codes.size(); i += 2) store->Remove(w.codes[i]);
+    for (std::size_t i = 0; i < w.codes.size(); i += 2) {
+      store->Remove(w.codes[i]);
+    }
   }
   return store;
 }
@@ -119,8 +127,12 @@ void Run(benchmark::State& state, Phase phase) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const Workload& w = WorkloadFor(n);
   std::size_t operations = n;
-  if (phase == Phase::RemoveEverySecond || phase == Phase::EnumerateAfter) operations = (n + 1) / 2;
-  if (phase == Phase::EnumerateAfter) operations = n / 2;
+  if (phase == Phase::RemoveEverySecond || phase == Phase::EnumerateAfter) {
+    operations = (n + 1) / 2;
+  }
+  if (phase == Phase::EnumerateAfter) {
+    operations = n / 2;
+  }
   std::unique_ptr<Store> kept;
   if (phase == Phase::ItemInOrder || phase == Phase::ItemShuffled || phase == Phase::Enumerate) {
     kept = Filled<Store>(w, false);
@@ -133,17 +145,23 @@ void Run(benchmark::State& state, Phase phase) {
         state.PauseTiming();
         auto store = std::make_unique<Store>();
         state.ResumeTiming();
-        for (std::size_t i = 0; i < n; ++i) store->Add(w, i);
+        for (std::size_t i = 0; i < n; ++i) {
+          store->Add(w, i);
+        }
         state.PauseTiming();
         store.reset();
         state.ResumeTiming();
         break;
       }
       case Phase::ItemInOrder:
-        for (std::size_t i = 0; i < n; ++i) benchmark::DoNotOptimize(kept->Item(w.codes[i]));
+        for (std::size_t i = 0; i < n; ++i) {
+          benchmark::DoNotOptimize(kept->Item(w.codes[i]));
+        }
         break;
       case Phase::ItemShuffled:
-        for (const std::size_t i : w.shuffled) benchmark::DoNotOptimize(kept->Item(w.codes[i]));
+        for (const std::size_t i : w.shuffled) {
+          benchmark::DoNotOptimize(kept->Item(w.codes[i]));
+        }
         break;
       case Phase::Enumerate:
       case Phase::EnumerateAfter: {
@@ -156,7 +174,9 @@ void Run(benchmark::State& state, Phase phase) {
         state.PauseTiming();
         auto store = Filled<Store>(w, false);
         state.ResumeTiming();
-        for (std::size_t i = 0; i < n; i += 2) store->Remove(w.codes[i]);
+        for (std::size_t i = 0; i < n; i += 2) {
+          store->Remove(w.codes[i]);
+        }
         state.PauseTiming();
         store.reset();
         state.ResumeTiming();
@@ -191,17 +211,23 @@ class Collector : public benchmark::ConsoleReporter {
     std::vector<Run> shown;
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") shown.push_back(run);
+        if (run.aggregate_name == "median") {
+          shown.push_back(run);
+        }
         continue;
       }
       const auto operations = run.counters.find("operations");
-      if (operations == run.counters.end() || run.iterations == 0) continue;
+      if (operations == run.counters.end() || run.iterations == 0) {
+        continue;
+      }
       const double seconds_per_iteration =
           run.real_accumulated_time / static_cast<double>(run.iterations);
       rounds[run.run_name.function_name + "/" + run.run_name.args].push_back(
           seconds_per_iteration * 1e9 / operations->second.value);
     }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+    if (!shown.empty()) {
+      ConsoleReporter::ReportRuns(shown);
+    }
   }
   std::map<std::string, std::vector<double>> rounds;
 };
@@ -212,7 +238,9 @@ struct Cell {
 };
 
 Cell Summary(std::vector<double> values) {
-  if (values.empty()) return {};
+  if (values.empty()) {
+    return {};
+  }
   std::sort(values.begin(), values.end());
   const std::size_t half = values.size() / 2;
   const double median =
@@ -261,7 +289,9 @@ std::string Name(const char* contender, int phase, std::int64_t n) {
 void PrintTable(const char* title, Collector& collector, const std::vector<std::int64_t>& sizes) {
   std::printf("\n%s\n", title);
   std::printf("%-17s %7s", "phase", "N");
-  for (const char* contender : kContenders) std::printf(" %16s", contender);
+  for (const char* contender : kContenders) {
+    std::printf(" %16s", contender);
+  }
   std::printf(" %7s %7s %10s\n", "/plain", "/fair", "fair/plain");
   for (int phase = 0; phase < 7; ++phase) {
     for (const std::int64_t n : sizes) {
@@ -269,9 +299,13 @@ void PrintTable(const char* title, Collector& collector, const std::vector<std::
       for (int c = 0; c < kContenderCount; ++c) {
         cells[c] = Summary(collector.rounds[Name(kContenders[c], phase, n)]);
       }
-      if (cells[0].median == 0) continue;  // filtered out
+      if (cells[0].median == 0) {
+        continue;  // filtered out
+      }
       std::printf("%-17s %7lld", kPhaseNames[phase], static_cast<long long>(n));
-      for (const Cell& cell : cells) std::printf(" %9.1f ±%4.1f%%", cell.median, 50 * cell.spread);
+      for (const Cell& cell : cells) {
+        std::printf(" %9.1f ±%4.1f%%", cell.median, 50 * cell.spread);
+      }
       std::printf(" %7.2f %7.2f %10.2f\n", cells[0].median / cells[kPlain].median,
                   cells[0].median / cells[kFair].median,
                   cells[kFair].median / cells[kPlain].median);
@@ -346,7 +380,9 @@ int main(int argc, char** argv) {
   PrintTable("a second thread alive", threaded, sizes);
   std::printf("\nbytes per pet (heap, after adding N); ratio: CPets / the smallest baseline\n");
   std::printf("%-17s %7s", "", "N");
-  for (const char* contender : kContenders) std::printf(" %16s", contender);
+  for (const char* contender : kContenders) {
+    std::printf(" %16s", contender);
+  }
   std::printf(" %7s\n", "ratio");
   for (const std::int64_t n : sizes) {
     const auto size = static_cast<std::size_t>(n);
@@ -356,7 +392,9 @@ int main(int argc, char** argv) {
                                            BytesPerPet<Contender<baseline::FnvCompactDict>>(size),
                                            BytesPerPet<Contender<baseline::FairDict>>(size)};
     std::printf("%-17s %7lld", "", static_cast<long long>(n));
-    for (const double b : bytes) std::printf(" %16.1f", b);
+    for (const double b : bytes) {
+      std::printf(" %16.1f", b);
+    }
     std::printf(" %7.2f\n", bytes[0] / *std::min_element(bytes + 1, bytes + kContenderCount));
   }
   benchmark::Shutdown();

@@ -12,14 +12,22 @@ std::int64_t live = 0;
 
 void* Allocate(std::size_t bytes) {
   void* memory = std::malloc(bytes == 0 ? 1 : bytes);
-  if (memory == nullptr) throw std::bad_alloc();
-  if (counting) live += static_cast<std::int64_t>(malloc_usable_size(memory));
+  if (memory == nullptr) {
+    throw std::bad_alloc();
+  }
+  if (counting) {
+    live += static_cast<std::int64_t>(malloc_usable_size(memory));
+  }
   return memory;
 }
 
 void Release(void* memory) noexcept {
-  if (memory == nullptr) return;
-  if (counting) live -= static_cast<std::int64_t>(malloc_usable_size(memory));
+  if (memory == nullptr) {
+    return;
+  }
+  if (counting) {
+    live -= static_cast<std::int64_t>(malloc_usable_size(memory));
+  }
   std::free(memory);
 }
 }  // namespace

@@ -47,7 +47,9 @@ class BoxCloser : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* box = qobject_cast<platform::MessageBoxDialog*>(watched);
-    if (box == nullptr) return false;
+    if (box == nullptr) {
+      return false;
+    }
     if (event->type() == QEvent::Show) {
       shown_ms.push_back(Now());
     } else if (event->type() == QEvent::Paint && !closing_) {
@@ -65,7 +67,7 @@ class BoxCloser : public QObject {
   }
 
  private:
-  double Now() const { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+  [[nodiscard]] double Now() const { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
   bool closing_ = false;
 };
 
@@ -75,7 +77,9 @@ struct Spread {
 
 Spread Summary(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  if (values.empty()) return {0, 0, 0};
+  if (values.empty()) {
+    return {0, 0, 0};
+  }
   return {values[values.size() / 2], values.front(), values.back()};
 }
 
@@ -205,12 +209,18 @@ int main(int argc, char** argv) {
   bool small = false;
   qsizetype only = 0;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--small") == 0) small = true;
-    if (std::strcmp(argv[i], "--length") == 0 && i + 1 < argc) only = std::atoll(argv[++i]);
+    if (std::strcmp(argv[i], "--small") == 0) {
+      small = true;
+    }
+    if (std::strcmp(argv[i], "--length") == 0 && i + 1 < argc) {
+      only = std::atoll(argv[++i]);
+    }
   }
   std::vector<qsizetype> lengths = small ? std::vector<qsizetype>{1000, 100000}
                                          : std::vector<qsizetype>{1000, 100000, 1000000, 10000000};
-  if (only > 0) lengths = {only};
+  if (only > 0) {
+    lengths = {only};
+  }
   const int idle_ms = small ? 200 : 2000;
   std::printf(
       "name length: click to box shown and to first frame drawn (ms, median and range of the "
@@ -223,6 +233,8 @@ int main(int argc, char** argv) {
     const int runs = small ? 1 : (length >= 10000000 ? 3 : 7);
     failed |= InChild([&] { OneLength(argc, argv, length, runs, idle_ms); });
   }
-  if (only == 0) failed |= InChild([&] { ManyPets(argc, argv, small ? 50 : 1000); });
+  if (only == 0) {
+    failed |= InChild([&] { ManyPets(argc, argv, small ? 50 : 1000); });
+  }
   return failed;
 }

@@ -24,7 +24,9 @@ namespace {
 
 bool HasTitle(Display* display, Window window, const char* title) {
   char* name = nullptr;
-  if (XFetchName(display, window, &name) == 0 || name == nullptr) return false;
+  if (XFetchName(display, window, &name) == 0 || name == nullptr) {
+    return false;
+  }
   const bool same = std::strcmp(name, title) == 0;
   XFree(name);
   return same;
@@ -34,7 +36,9 @@ long PeakResidentKilobytes(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::stol(line.substr(6));
+    }
   }
   return -1;
 }

@@ -153,7 +153,9 @@ class Checker {
   std::string AddMany(int count) {
     for (int i = 0; i < count; ++i) {
       std::string failure = Add("bulk " + std::to_string(next_sequence_));
-      if (!failure.empty()) return failure;
+      if (!failure.empty()) {
+        return failure;
+      }
     }
     return Compare("adding many");
   }
@@ -170,10 +172,14 @@ class Checker {
 
   std::string RemoveEveryOther() {
     std::vector<std::string> keys;
-    for (std::size_t i = 0; i < model_.size(); i += 2) keys.push_back(model_[i].key);
+    for (std::size_t i = 0; i < model_.size(); i += 2) {
+      keys.push_back(model_[i].key);
+    }
     for (const auto& key : keys) {
       std::string failure = Remove(key);
-      if (!failure.empty()) return failure;
+      if (!failure.empty()) {
+        return failure;
+      }
     }
     return Compare("removing every other");
   }
@@ -187,7 +193,9 @@ class Checker {
   }
 
   std::string StartEnumeration() {
-    if (enumerations_.size() == 4) enumerations_.erase(enumerations_.begin());
+    if (enumerations_.size() == 4) {
+      enumerations_.erase(enumerations_.begin());
+    }
     enumerations_.push_back({real_->NewEnum(), 0});
     return {};
   }
@@ -199,22 +207,30 @@ class Checker {
   }
 
   std::string StartLoop() {
-    if (loops_.size() == 2) loops_.erase(loops_.begin());
+    if (loops_.size() == 2) {
+      loops_.erase(loops_.begin());
+    }
     auto real = real_->begin();
     const auto expected = NextFrom(0);
     if (expected == model_.end()) {
       return real == real_->end() ? std::string() : "a loop over nothing yields";
     }
-    if (!(expected->item == *real)) return "a loop starts at another element";
+    if (!(expected->item == *real)) {
+      return "a loop starts at another element";
+    }
     loops_.push_back({real, expected->key, expected->sequence + 1});
     return {};
   }
 
   std::string StepLoop(std::uint16_t value) {
-    if (loops_.empty()) return {};
+    if (loops_.empty()) {
+      return {};
+    }
     const std::size_t at = value % loops_.size();
     Loop& loop = loops_[at];
-    if ((*loop.real)->key != loop.key) return "a loop's element in hand changed or died";
+    if ((*loop.real)->key != loop.key) {
+      return "a loop's element in hand changed or died";
+    }
     ++loop.real;
     const auto expected = loop.ended ? model_.end() : NextFrom(loop.next_sequence);
     if (expected == model_.end()) {
@@ -222,15 +238,21 @@ class Checker {
       loops_.erase(loops_.begin() + static_cast<std::ptrdiff_t>(at));
       return done ? std::string() : "a loop yields past the end";
     }
-    if (!(expected->item == *loop.real)) return "a loop yields another element";
+    if (!(expected->item == *loop.real)) {
+      return "a loop yields another element";
+    }
     loop.key = expected->key;
     loop.next_sequence = expected->sequence + 1;
     return {};
   }
 
   std::string CopyEnumeration(std::uint16_t value) {
-    if (enumerations_.empty()) return {};
-    if (enumerations_.size() == 4) enumerations_.erase(enumerations_.begin());
+    if (enumerations_.empty()) {
+      return {};
+    }
+    if (enumerations_.size() == 4) {
+      enumerations_.erase(enumerations_.begin());
+    }
     const Enumeration copy = enumerations_[value % enumerations_.size()];
     enumerations_.push_back(copy);
     return {};
@@ -248,14 +270,22 @@ class Checker {
     }
     model_.clear();
     real_ = std::make_unique<platform::Collection<Thing>>();
-    for (Enumeration& enumeration : enumerations_) enumeration.ended = true;
-    for (Loop& loop : loops_) loop.ended = true;
-    if (held && held->key != held_key) return "an element obtained dies with its collection";
+    for (Enumeration& enumeration : enumerations_) {
+      enumeration.ended = true;
+    }
+    for (Loop& loop : loops_) {
+      loop.ended = true;
+    }
+    if (held && held->key != held_key) {
+      return "an element obtained dies with its collection";
+    }
     return {};
   }
 
   std::string StepEnumeration(std::uint16_t value) {
-    if (enumerations_.empty()) return {};
+    if (enumerations_.empty()) {
+      return {};
+    }
     Enumeration& enumeration = enumerations_[value % enumerations_.size()];
     if (enumeration.ended) {
       return enumeration.real.Next() == nullptr
@@ -269,7 +299,9 @@ class Checker {
     if (expected == model_.end()) {
       return got == nullptr ? std::string() : "an enumeration yields past the end";
     }
-    if (got != expected->item) return "an enumeration yields another element";
+    if (got != expected->item) {
+      return "an enumeration yields another element";
+    }
     enumeration.next_sequence = expected->sequence + 1;
     return {};
   }

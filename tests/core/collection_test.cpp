@@ -27,7 +27,9 @@ struct Thing : platform::RefCounted {
   Thing(Thing&&) = delete;
   Thing& operator=(Thing&&) = delete;
   ~Thing() {
-    if (deaths_ != nullptr) ++*deaths_;
+    if (deaths_ != nullptr) {
+      ++*deaths_;
+    }
   }
   std::string name;
 
@@ -223,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
                                {"a", "b", "d"}},
                     ChangeCase{"remove all",
                                [](Collection<Thing>& c) {
-                                 for (const char* key : {"a", "b", "c", "d"}) c.Remove(key);
+                                 for (const char* key : {"a", "b", "c", "d"}) {
+                                   c.Remove(key);
+                                 }
                                },
                                {"a"}},
                     ChangeCase{"add one",
@@ -233,8 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
                                [](Collection<Thing>& c) {
                                  c.Remove("a");
                                  c.Remove("b");
-                                 for (const char* key : {"e", "f", "g", "h", "i", "j", "k", "l"})
+                                 for (const char* key : {"e", "f", "g", "h", "i", "j", "k", "l"}) {
                                    c.Add(MakeRef<Thing>(key), key);
+                                 }
                                },
                                {"a", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}},
                     ChangeCase{"remove then add the same key",
@@ -280,7 +285,9 @@ TEST(CollectionEnumerationTest, SurvivesCompactionInTheMiddle) {
 // one is gone.
 TEST(CollectionEnumerationTest, SurvivesCompactionByGrowthAfterItsElementIsRemoved) {
   Collection<Thing> things;
-  for (const char* key : {"a", "b", "c", "d"}) things.Add(MakeRef<Thing>(key), key);
+  for (const char* key : {"a", "b", "c", "d"}) {
+    things.Add(MakeRef<Thing>(key), key);
+  }
   auto enumerator = things.NewEnum();
   ASSERT_EQ(enumerator.Next()->name, "a");
   ASSERT_EQ(enumerator.Next()->name, "b");
@@ -294,7 +301,9 @@ TEST(CollectionEnumerationTest, SurvivesCompactionByGrowthAfterItsElementIsRemov
     expected.push_back(key);
   }
   std::vector<std::string> rest;
-  while (auto thing = enumerator.Next()) rest.push_back(thing->name);
+  while (auto thing = enumerator.Next()) {
+    rest.push_back(thing->name);
+  }
   EXPECT_EQ(rest, expected);
 }
 
@@ -311,7 +320,9 @@ TEST(CollectionEnumerationTest, SurvivesCompactionByGrowthAfterItsElementIsRemov
 // the element in hand stays alive, and the loop ends.
 TEST(CollectionEnumerationTest, LoopWhoseBodyEndsTheCollectionKeepsItsElementAndStops) {
   auto things = std::make_unique<Collection<Thing>>();
-  for (const char* key : {"a", "b", "c"}) things->Add(MakeRef<Thing>(key), key);
+  for (const char* key : {"a", "b", "c"}) {
+    things->Add(MakeRef<Thing>(key), key);
+  }
   std::vector<std::string> yielded;
   for (const auto& thing : *things) {
     things.reset();
@@ -340,12 +351,16 @@ TEST(CollectionEnumerationTest, NestedLoopsRemovingElementsKeepThemUntilTheLoops
       }
       outer.push_back(thing->name);
     }
-    for (int i = 0; i < 40; ++i) all.push_back(std::to_string(i));
+    for (int i = 0; i < 40; ++i) {
+      all.push_back(std::to_string(i));
+    }
     EXPECT_EQ(inner_names, all);
     EXPECT_EQ(outer, (std::vector<std::string>{"0"}));
     EXPECT_EQ(things.Count(), 0);
     EXPECT_EQ(deaths, 0);
-    for (int i = 0; i < 40; ++i) things.Add(MakeRef<Thing>("new", &deaths), std::to_string(i));
+    for (int i = 0; i < 40; ++i) {
+      things.Add(MakeRef<Thing>("new", &deaths), std::to_string(i));
+    }
     EXPECT_EQ(things.Count(), 40);
   }
   EXPECT_EQ(deaths, 80);
@@ -372,10 +387,14 @@ TEST(CollectionEnumerationTest, EnumeratorThatOutlivesItsCollectionYieldsNothing
     things->Add(MakeRef<Thing>("a"), "a");
     things->Add(MakeRef<Thing>("b"), "b");
     auto enumerator = things->NewEnum();
-    for (int i = 0; i < steps; ++i) (void)enumerator.Next();
+    for (int i = 0; i < steps; ++i) {
+      (void)enumerator.Next();
+    }
     const auto copy_before = enumerator;
     things.reset();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(enumerator.Next(), nullptr) << "call " << i;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(enumerator.Next(), nullptr) << "call " << i;
+    }
     auto copy_after = enumerator;
     auto copy_of_copy = copy_before;
     for (int i = 0; i < 3; ++i) {
@@ -391,7 +410,9 @@ TEST(CollectionEnumerationTest, EnumeratorThatOutlivesItsCollectionYieldsNothing
 
 TEST(CollectionEnumerationTest, MovedFromEnumeratorGoesOnWhereItWas) {
   Collection<Thing> things;
-  for (const char* key : {"a", "b"}) things.Add(MakeRef<Thing>(key), key);
+  for (const char* key : {"a", "b"}) {
+    things.Add(MakeRef<Thing>(key), key);
+  }
   auto first = things.NewEnum();
   ASSERT_EQ(first.Next()->name, "a");
   auto second = std::move(first);
@@ -402,7 +423,9 @@ TEST(CollectionEnumerationTest, MovedFromEnumeratorGoesOnWhereItWas) {
 
 TEST(CollectionEnumerationTest, CopiesEnumerateOnTheirOwn) {
   Collection<Thing> things;
-  for (const char* key : {"a", "b", "c"}) things.Add(MakeRef<Thing>(key), key);
+  for (const char* key : {"a", "b", "c"}) {
+    things.Add(MakeRef<Thing>(key), key);
+  }
   auto first = things.NewEnum();
   ASSERT_EQ(first.Next()->name, "a");
   auto second = first;

@@ -63,7 +63,9 @@ TEST(CPetsModelTest, AgreesWithTheModel) {
                           [&](const auto& p) { return p.first == code; });
     };
     const auto same = [&] {
-      if (pets.Count() != static_cast<std::int32_t>(model.size())) return false;
+      if (pets.Count() != static_cast<std::int32_t>(model.size())) {
+        return false;
+      }
       std::size_t at = 0;
       for (const auto& pet : pets) {
         if (at >= model.size() || pet->PetCode() != model[at].first ||

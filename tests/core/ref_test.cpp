@@ -56,7 +56,6 @@ TEST(RefTest, TheLastReferenceEndsTheObject) {
 TEST(RefTest, ACopiedObjectStartsUncounted) {
   int deaths = 0;
   auto original = MakeRef<Counted>(&deaths);
-  const Ref<Counted> twice = original;
   auto copy = MakeRef<Counted>(*original);
   EXPECT_EQ(copy.UseCount(), 1U);
   EXPECT_EQ(original.UseCount(), 2U);

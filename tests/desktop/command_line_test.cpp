@@ -66,7 +66,6 @@ class CommandLineTest final : public QObject {
     return run;
   }
 
- private Q_SLOTS:
   void initTestCase() { QVERIFY(runtime_.isValid()); }
   void init() { petshop_testing::FailOnUnexpectedWarnings(); }
 

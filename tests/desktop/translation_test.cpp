@@ -56,9 +56,13 @@ class TranslationTest final : public QObject {
     // The menu runs its own event loop: read and close it from inside.
     QTimer::singleShot(0, [&texts] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (menu == nullptr) return;
+      if (menu == nullptr) {
+        return;
+      }
       for (const QAction* action : menu->actions()) {
-        if (!action->isSeparator()) texts.append(action->text());
+        if (!action->isSeparator()) {
+          texts.append(action->text());
+        }
       }
       menu->close();
     });
@@ -92,7 +96,7 @@ class TranslationTest final : public QObject {
           QString::fromUtf8(control.name.data(), static_cast<qsizetype>(control.name.size()));
       const auto caption =
           QString::fromUtf8(control.caption.data(), static_cast<qsizetype>(control.caption.size()));
-      QWidget* widget = window.findChild<QWidget*>(name);
+      auto* widget = window.findChild<QWidget*>(name);
       QVERIFY2(widget != nullptr, qPrintable(name));
       if (auto* label = qobject_cast<QLabel*>(widget)) {
         QCOMPARE(label->text(), caption);
@@ -112,11 +116,14 @@ class TranslationTest final : public QObject {
       frmMain window;
       window.show();
       window.activateWindow();
-      if (!QTest::qWaitForWindowActive(&window)) return QImage();
+      if (!QTest::qWaitForWindowActive(&window)) {
+        return QImage();
+      }
       QTest::keyClicks(window.focusWidget(), QStringLiteral("Rex"));
       for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        if (!widget->objectName().isEmpty())
+        if (!widget->objectName().isEmpty()) {
           places.emplace_back(widget->objectName(), widget->geometry());
+        }
       }
       return window.grab().toImage();
     };
@@ -133,7 +140,9 @@ class TranslationTest final : public QObject {
     QRect differs;
     for (int y = 0; y < in_locale.height(); ++y) {
       for (int x = 0; x < in_locale.width(); ++x) {
-        if (in_locale.pixel(x, y) != left_to_right.pixel(x, y)) differs |= QRect(x, y, 1, 1);
+        if (in_locale.pixel(x, y) != left_to_right.pixel(x, y)) {
+          differs |= QRect(x, y, 1, 1);
+        }
       }
     }
     if (!differs.isNull()) {

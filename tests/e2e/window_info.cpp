@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\n");
-  if (data != nullptr) XFree(data);
+  if (data != nullptr) {
+    XFree(data);
+  }
   XCloseDisplay(display);
   return 0;
 }

@@ -59,7 +59,9 @@ class CapturedStderr {
     const QString prefix = QStringLiteral("Run-time error: ");
     while (std::fgets(line, sizeof line, file_) != nullptr) {
       const QString text = QString::fromUtf8(line).trimmed();
-      if (text.startsWith(prefix)) lines << kReportStart + text.mid(prefix.size());
+      if (text.startsWith(prefix)) {
+        lines << kReportStart + text.mid(prefix.size());
+      }
     }
     return lines;
   }
@@ -107,7 +109,7 @@ class FailOnKey : public QObject {
 // The failed paste leaves a reference to this text in the toolkit's frames
 // (see lsan_unwound.supp, which names this function).
 [[gnu::noinline, maybe_unused]] QString ClipboardTextForTheFailingPaste() {
-  return QString(kLargeText, QLatin1Char('p'));
+  return {kLargeText, QLatin1Char('p')};
 }
 
 }  // namespace
@@ -332,7 +334,9 @@ class FrmMainFailureTest : public WindowFixture {
         failing_allocator::Heal();
         reports = stderr_reports.Lines();
       }
-      for (const QString& box : boxes.Texts()) reports << box;
+      for (const QString& box : boxes.Texts()) {
+        reports << box;
+      }
       const QString at = QStringLiteral("failing allocation %1").arg(n);
       if (!failing_allocator::Failed()) {  // past the last allocation: the add went through
         QVERIFY2(reports.isEmpty(), qPrintable(at));
@@ -406,7 +410,9 @@ class FrmMainFailureTest : public WindowFixture {
       QStringList reports;
       bool escaped = false;
       boxes.OnBox([&](platform::MessageBoxDialog* box) {
-        if (box->Prompt() != pets.front()) return;
+        if (box->Prompt() != pets.front()) {
+          return;
+        }
         // Closes the report, shown over the pet's box while the key is
         // handled (and leaves the pet's box alone once it is back on top).
         QPointer<platform::MessageBoxDialog> last_report;
@@ -435,7 +441,9 @@ class FrmMainFailureTest : public WindowFixture {
       QVERIFY2(!escaped, qPrintable(at));
       QVERIFY2(boxes.Texts() == pets, qPrintable(at));
       QCOMPARE(window_->Pets()->Count(), 2);
-      if (!failing_allocator::Failed()) break;
+      if (!failing_allocator::Failed()) {
+        break;
+      }
       ++failures;
       QVERIFY2(reports == QStringList({kOutOfMemory}),
                qPrintable(at + QStringLiteral(": ") + reports.join(u'|')));

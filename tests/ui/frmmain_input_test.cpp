@@ -40,7 +40,9 @@ class FrmMainInputTest : public WindowFixture {
     }
     [[nodiscard]] QList<int> Counts() const {
       QList<int> counts;
-      for (const auto& spy : spies) counts << static_cast<int>(spy->count());
+      for (const auto& spy : spies) {
+        counts << static_cast<int>(spy->count());
+      }
       return counts;
     }
   };

@@ -79,7 +79,9 @@ class FrmMainTest : public WindowFixture {
     QStringList chain;
     for (QWidget* at = window_->nextInFocusChain(); at != window_.get();
          at = at->nextInFocusChain()) {
-      if ((at->focusPolicy() & Qt::TabFocus) != 0) chain << at->objectName();
+      if ((at->focusPolicy() & Qt::TabFocus) != 0) {
+        chain << at->objectName();
+      }
     }
     QCOMPARE(chain, tab_order);
     for (const auto& [label, text_box] : buddies) {
@@ -96,10 +98,14 @@ class FrmMainTest : public WindowFixture {
     std::ranges::sort(by_tab_index, {}, &layout::Control::tab_index);
     QStringList focusable;
     QList<std::pair<QString, QString>> next_after_label;
-    for (auto at = by_tab_index.begin(); at != by_tab_index.end(); ++at) {
-      if (layout::TakesFocus(at->kind)) focusable << QString::fromUtf8(at->name);
-      if (at->kind != layout::Kind::Label) continue;
-      const auto buddy = std::ranges::find_if(
+    for (auto* at = by_tab_index.begin(); at != by_tab_index.end(); ++at) {
+      if (layout::TakesFocus(at->kind)) {
+        focusable << QString::fromUtf8(at->name);
+      }
+      if (at->kind != layout::Kind::Label) {
+        continue;
+      }
+      auto* const buddy = std::ranges::find_if(
           at + 1, by_tab_index.end(), [](const auto& c) { return layout::TakesFocus(c.kind); });
       QVERIFY(buddy != by_tab_index.end());
       next_after_label.append({QString::fromUtf8(at->name), QString::fromUtf8(buddy->name)});
@@ -342,7 +348,9 @@ class FrmMainTest : public WindowFixture {
     QCOMPARE(watched.size(), std::size_t{3});
     QVERIFY(EndsProgram([this] { Key(Qt::Key_Escape); }));
     QVERIFY(window_->Pets() == nullptr);
-    for (const auto& pet : watched) QCOMPARE(pet.UseCount(), std::size_t{1});
+    for (const auto& pet : watched) {
+      QCOMPARE(pet.UseCount(), std::size_t{1});
+    }
     QVERIFY(!window_->isVisible());
   }
 

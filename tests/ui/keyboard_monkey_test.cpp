@@ -58,7 +58,9 @@ class KeyboardMonkeyTest : public WindowFixture {
     QVERIFY2(kFocusable.contains(focus), qPrintable(event + ": focus on " + focus));
     QCOMPARE(FieldTexts(), model.fields);
     QList<QStringList> stored;
-    for (const auto& pet : StoredPets()) stored.append({pet.name, pet.type, pet.breed, pet.color});
+    for (const auto& pet : StoredPets()) {
+      stored.append({pet.name, pet.type, pet.breed, pet.color});
+    }
     QCOMPARE(stored, model.pets);
   }
 
@@ -106,7 +108,7 @@ class KeyboardMonkeyTest : public WindowFixture {
       bool displays = false;
       const qsizetype boxes_before = watcher.Seen().size();
       if (roll < 55) {  // a character
-        const QString ch = kCharacters[static_cast<qsizetype>(random() % kCharacters.size())];
+        const QString& ch = kCharacters[static_cast<qsizetype>(random() % kCharacters.size())];
         event = "type " + ch;
         // The space bar is a key of its own; the rest come as an input method
         // sends text that has no key.
@@ -120,10 +122,18 @@ class KeyboardMonkeyTest : public WindowFixture {
             model.fields[field] += ch;
           }
         } else if (ch == " ") {  // Space clicks the focused button
-          if (focus == "cmdAdd") Add(model);
-          if (focus == "cmdClear") Clear(model);
-          if (focus == "cmdExit") exits = true;
-          if (focus == "cmdDisplay") displays = true;
+          if (focus == "cmdAdd") {
+            Add(model);
+          }
+          if (focus == "cmdClear") {
+            Clear(model);
+          }
+          if (focus == "cmdExit") {
+            exits = true;
+          }
+          if (focus == "cmdDisplay") {
+            displays = true;
+          }
         }
       } else if (roll < 70) {
         const bool back = random() % 2 == 0;
@@ -135,10 +145,18 @@ class KeyboardMonkeyTest : public WindowFixture {
         event = "Enter on " + focus + (repeats > 0 ? QStringLiteral(", held") : QString());
         Hold(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeats);
         held += repeats > 0 ? 1 : 0;
-        if (field >= 0 || focus == "cmdAdd") Add(model);
-        if (focus == "cmdClear") Clear(model);
-        if (focus == "cmdExit") exits = true;
-        if (focus == "cmdDisplay") displays = true;
+        if (field >= 0 || focus == "cmdAdd") {
+          Add(model);
+        }
+        if (focus == "cmdClear") {
+          Clear(model);
+        }
+        if (focus == "cmdExit") {
+          exits = true;
+        }
+        if (focus == "cmdDisplay") {
+          displays = true;
+        }
       } else if (roll < 92) {  // a label's access key
         const int which = static_cast<int>(random() % 4);
         const Qt::Key keys[] = {Qt::Key_N, Qt::Key_T, Qt::Key_B, Qt::Key_O};
@@ -157,9 +175,15 @@ class KeyboardMonkeyTest : public WindowFixture {
         } else {
           Key(keys[which], Qt::AltModifier);
           QCOMPARE(clicked.count(), 1);  // at once, before the next key
-          if (which == 0) Add(model);
-          if (which == 1) displays = true;
-          if (which == 2) Clear(model);
+          if (which == 0) {
+            Add(model);
+          }
+          if (which == 1) {
+            displays = true;
+          }
+          if (which == 2) {
+            Clear(model);
+          }
         }
       } else {
         event = "Esc";
@@ -217,7 +241,9 @@ class KeyboardMonkeyTest : public WindowFixture {
         }
       }
       recent.append(QStringLiteral("%1: %2 -> focus %3").arg(n).arg(event, Focused()));
-      if (recent.size() > 12) recent.removeFirst();
+      if (recent.size() > 12) {
+        recent.removeFirst();
+      }
       Check(model, QStringLiteral("event %1 (%2)").arg(n).arg(event));
       if (QTest::currentTestFailed()) {
         qInfo("the last events:\n%s", qPrintable(recent.join(QLatin1Char('\n'))));

@@ -133,7 +133,9 @@ class MessageBoxTest : public QObject {
       QTest::keyClick(box->windowHandle(), Qt::Key_Home, Qt::ControlModifier);
       QVERIFY(view->LineText(0).startsWith(QStringLiteral("Pet Name: ")));
       QCOMPARE(view->FirstLineInView(), 0);
-      if (view->verticalScrollBar()->maximum() == 0) return;  // all in view
+      if (view->verticalScrollBar()->maximum() == 0) {
+        return;  // all in view
+      }
       QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
       const qsizetype page =
           std::min<qsizetype>(view->LinesInView(), view->verticalScrollBar()->maximum());
@@ -157,7 +159,9 @@ class MessageBoxTest : public QObject {
     QTest::newRow("a 600-character word") << PetMessage(std::string(600, 'n'));
     QTest::newRow("2,000 characters of words") << PetMessage([] {
       std::string words;
-      while (words.size() < 2000) words += "woof ";
+      while (words.size() < 2000) {
+        words += "woof ";
+      }
       return words;
     }());
   }

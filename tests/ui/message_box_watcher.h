@@ -50,7 +50,9 @@ class MessageBoxWatcher {
   [[nodiscard]] const QList<SeenBox>& Seen() const { return seen_; }
   [[nodiscard]] QStringList Texts() const {
     QStringList texts;
-    for (const auto& box : seen_) texts << box.text;
+    for (const auto& box : seen_) {
+      texts << box.text;
+    }
     return texts;
   }
 
@@ -81,7 +83,9 @@ class MessageBoxWatcher {
     seen_.append({box->windowTitle(), box->Prompt(), icon,
                   box->findChildren<QAbstractButton*>().size(),
                   screen.contains(box->frameGeometry())});
-    if (hook_) hook_(box);
+    if (hook_) {
+      hook_(box);
+    }
     QWindow* window = box->windowHandle();
     switch (how_) {
       case CloseBy::Enter:

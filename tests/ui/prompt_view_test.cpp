@@ -151,12 +151,16 @@ class PromptViewTest : public QObject {
     QFETCH(QString, text);
     auto view = Shown(text);
     QStringList lines;
-    for (qsizetype i = 0; i < view->LineCount(); ++i) lines << view->LineText(i);
+    for (qsizetype i = 0; i < view->LineCount(); ++i) {
+      lines << view->LineText(i);
+    }
     const int widest = view->WidestLine();
     QVERIFY(widest > 0 && widest <= kWidth);
     view->setFixedWidth(widest);
     QStringList narrow;
-    for (qsizetype i = 0; i < view->LineCount(); ++i) narrow << view->LineText(i);
+    for (qsizetype i = 0; i < view->LineCount(); ++i) {
+      narrow << view->LineText(i);
+    }
     QCOMPARE(narrow, lines);
     QCOMPARE(view->WidestLine(), widest);
   }
@@ -262,7 +266,9 @@ class PromptViewTest : public QObject {
     QFETCH(QString, after);
     const QString first = QStringLiteral("alpha beta gamma ").repeated(50) + QLatin1Char('\n');
     const QString text = first + QStringLiteral("last words");
-    if (at == QLatin1String("SENTENCE")) at = first;
+    if (at == QLatin1String("SENTENCE")) {
+      at = first;
+    }
     auto view = Shown(text);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view.get());
     QVERIFY(accessible != nullptr);

@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const bool long_name = argc > 1 && std::strcmp(argv[1], "long") == 0;
   std::string name("ab\0cd", 5);
-  if (long_name) name += std::string(5000, 'n');
+  if (long_name) {
+    name += std::string(5000, 'n');
+  }
   platform::MsgBox(
       nullptr, "Pet Name: " + name + "\r\n\r\nAnimal Type: Dog\r\nBreed: Beagle\r\nColor: Brown",
       platform::MsgBoxButtons::OkOnly, "Pet Information");

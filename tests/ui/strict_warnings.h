@@ -25,10 +25,14 @@ inline bool IsKnownToolkitNoise(QtMsgType type, const QString& message) {
 // else), and a rule cannot match a message's text.
 inline void SilenceKnownToolkitNoise() {
   static QtMessageHandler previous = nullptr;
-  if (previous != nullptr) return;
+  if (previous != nullptr) {
+    return;
+  }
   previous = qInstallMessageHandler(
       [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (!IsKnownToolkitNoise(type, message)) previous(type, context, message);
+        if (!IsKnownToolkitNoise(type, message)) {
+          previous(type, context, message);
+        }
       });
 }
 

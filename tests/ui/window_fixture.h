@@ -36,10 +36,12 @@ class WindowFixture : public QObject {
   template <class T = QWidget>
   T* Control(const char* name) const {
     auto* control = window_->findChild<T*>(QString::fromLatin1(name));
-    if (control == nullptr) qFatal("no control %s", name);
+    if (control == nullptr) {
+      qFatal("no control %s", name);
+    }
     return control;
   }
-  QWindow* Handle() const { return window_->windowHandle(); }
+  [[nodiscard]] QWindow* Handle() const { return window_->windowHandle(); }
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
     QTest::keyClick(Handle(), key, modifiers);
   }
@@ -71,22 +73,24 @@ class WindowFixture : public QObject {
     Key(Qt::Key_Tab);
     Type(pet.color);
   }
-  QStringList FieldTexts() const {
+  [[nodiscard]] QStringList FieldTexts() const {
     return {Control<QLineEdit>("txtPetName")->text(), Control<QLineEdit>("txtAnimalType")->text(),
             Control<QLineEdit>("txtBreed")->text(), Control<QLineEdit>("txtColor")->text()};
   }
-  QString Focused() const {
+  [[nodiscard]] QString Focused() const {
     QWidget* focus = QApplication::focusWidget();
     return focus != nullptr ? focus->objectName() : QString();
   }
   // References of our own to the stored pets: once the window lets its pets
   // go, each is the pet's only one (UseCount() == 1).
-  std::vector<platform::Ref<CPet>> WatchPets() const {
+  [[nodiscard]] std::vector<platform::Ref<CPet>> WatchPets() const {
     std::vector<platform::Ref<CPet>> watched;
-    for (const auto& pet : *window_->Pets()) watched.emplace_back(pet);
+    for (const auto& pet : *window_->Pets()) {
+      watched.emplace_back(pet);
+    }
     return watched;
   }
-  QList<PetTexts> StoredPets() const {
+  [[nodiscard]] QList<PetTexts> StoredPets() const {
     QList<PetTexts> pets;
     for (const auto& pet : *window_->Pets()) {
       pets.append({QString::fromStdString(pet->PetName()),
