@@ -157,11 +157,11 @@ frmMain::frmMain(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       user_flash_time_(QGuiApplication::styleHints()->cursorFlashTime()) {
-  static const bool accessible_installed = [] {
+  static const bool kAccessibleInstalled = [] {
     QAccessible::installFactory(&MainWindowAccessible);
     return true;
   }();
-  static_cast<void>(accessible_installed);
+  static_cast<void>(kAccessibleInstalled);
   setObjectName(QString::fromUtf8(layout::kWindow));
   // The layout is fixed and its captions are English: the window stays left
   // to right where the user's language turns the toolkit right to left (its
@@ -320,7 +320,7 @@ void frmMain::Form_Unload(bool& /*Cancel: left as it came*/) { objPets.reset(); 
 void frmMain::cmdAdd_Click() {
   // Made before any pet is stored, so that the report of a failure after
   // the store needs no new memory: a copy of it shares its text.
-  static const auto* const added_not_emptied = new platform::RuntimeError(
+  static const auto* const kAddedNotEmptied = new platform::RuntimeError(
       "The pet was added, but the fields could not be emptied: out of memory.");
   std::string pet_code = objPets->NextPetCode();
   std::string pet_name = txtPetName->text().toStdString();
@@ -332,14 +332,14 @@ void frmMain::cmdAdd_Click() {
   try {
     ClearFields();
   } catch (const std::bad_alloc&) {
-    throw *added_not_emptied;
+    throw *kAddedNotEmptied;
   } catch (const std::exception& error) {
     const platform::RuntimeError report = [&] {
       try {
         return platform::RuntimeError(
             std::string("The pet was added, but the fields could not be emptied: ") + error.what());
       } catch (const std::bad_alloc&) {
-        return *added_not_emptied;
+        return *kAddedNotEmptied;
       }
     }();
     throw report;

@@ -163,6 +163,9 @@ class Collection final {
       Iterator(other).Swap(*this);
       return *this;
     }
+    // A moved-from iterator still ends its loop when destroyed, so a move
+    // counts a loop as a copy does.
+    // NOLINTNEXTLINE(performance-move-constructor-init)
     Iterator(Iterator&& other) noexcept : Iterator(other) {}
     Iterator& operator=(Iterator&& other) noexcept {
       Iterator(other).Swap(*this);

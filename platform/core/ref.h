@@ -52,7 +52,9 @@ class Ref final {
   Ref(const Ref& other) noexcept : Ref(other.object_) {}
   Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
   Ref& operator=(const Ref& other) noexcept {
-    Ref(other).swap(*this);
+    if (this != &other) {
+      Ref(other).swap(*this);
+    }
     return *this;
   }
   Ref& operator=(Ref&& other) noexcept {

@@ -97,7 +97,7 @@ QString WhatIsMissing(const QString& plugin) {
   // The toolkit names each plugin it tried and could not start in a message
   // of its own; without one, the platform asked for is the one that failed.
   // A fatal error of another kind is passed on as it is, in one line.
-  static const QRegularExpression tried(QStringLiteral("platform plugin \"([^\"]+)\""));
+  static const QRegularExpression kTriedPlugin(QStringLiteral("platform plugin \"([^\"]+)\""));
   if (!fatal.contains(QLatin1String("platform plugin"))) {
     std::fprintf(stderr, "%s: %s\n", State().program->name,
                  qPrintable(fatal.section(QLatin1Char('\n'), 0, 0)));
@@ -106,7 +106,7 @@ QString WhatIsMissing(const QString& plugin) {
   }
   QStringList plugins;
   for (const HeldMessage& message : State().held) {
-    const QRegularExpressionMatch match = tried.match(message.text);
+    const QRegularExpressionMatch match = kTriedPlugin.match(message.text);
     if (match.hasMatch() && !plugins.contains(match.captured(1))) {
       plugins.append(match.captured(1));
     }

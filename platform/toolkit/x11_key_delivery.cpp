@@ -14,7 +14,8 @@
 
 #include <xcb/xcb.h>
 // xkb.h names a field "explicit", a C++ keyword (the toolkit does the same).
-#define explicit xcb_explicit  // NOLINT(cppcoreguidelines-macro-usage)
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage,readability-identifier-naming)
+#define explicit xcb_explicit
 #include <xcb/xkb.h>
 #undef explicit
 

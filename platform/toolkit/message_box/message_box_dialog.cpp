@@ -55,12 +55,12 @@ QAccessibleInterface* BoxFactory(const QString& key, QObject* object) {
 }
 
 void InstallAccessible() {
-  static const bool installed = [] {
+  static const bool kInstalled = [] {
     InstallPromptViewAccessible();
     QAccessible::installFactory(&BoxFactory);
     return true;
   }();
-  (void)installed;
+  (void)kInstalled;
 }
 
 }  // namespace

@@ -206,11 +206,11 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
 }  // namespace
 
 void InstallPromptViewAccessible() {
-  static const bool installed = [] {
+  static const bool kInstalled = [] {
     QAccessible::installFactory(&Factory);
     return true;
   }();
-  (void)installed;
+  (void)kInstalled;
 }
 
 }  // namespace platform
