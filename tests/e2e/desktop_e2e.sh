@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The running window is tied to its menu entry: under X11 (Xvfb) its WM_CLASS
 # is the entry's StartupWMClass and its _NET_WM_ICON holds the sizes a window
-# manager draws; under a window manager (openbox) it offers no maximise;
-# under Wayland (a headless weston) the app id it sets is the entry's name.
+# manager draws; under a window manager (openbox) it asks for no maximise and
+# is allowed none, and a click on the Maximise button openbox still draws
+# leaves it as it is; under Wayland (a headless weston) the app id it sets is
+# the entry's name.
 # The toolkit's environment still applies: QT_SCALE_FACTOR=2 doubles the
 # window.
 #   desktop_e2e.sh PROGRAM WINDOW_INFO_TOOL DESKTOP_FILE
@@ -68,10 +70,14 @@ kill "$app"
 wait "$app" 2>/dev/null || true
 app=
 
-# Under a window manager the fixed window offers no maximise: its Motif hints
-# carry neither the function (16) nor the button (64), and the manager allows
-# no maximising.
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+# Under a window manager the fixed window asks for no maximise: its Motif
+# hints carry neither the function (16) nor the button (64), and the manager
+# allows no maximising. Openbox runs with the machine's configuration, whose title
+# bar layout the check of the buttons below reads.
+openbox_rc=/etc/xdg/openbox/rc.xml
+layout=$(sed -n 's:.*<titleLayout>\(.*\)</titleLayout>.*:\1:p' "$openbox_rc" 2>/dev/null | head -n1)
+[[ -n $layout ]] || fail "no title bar layout in $openbox_rc"
+openbox --sm-disable --config-file "$openbox_rc" >"$work/openbox.log" 2>&1 &
 wm=$!
 for _ in $(seq 400); do  # the window manager owns the screen once it runs
   [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]] && break
@@ -97,6 +103,63 @@ echo "$motif"
 [[ $actions != *MAXIMIZE* ]] || fail "the window can be maximised: $actions"
 [[ $motif =~ =\ *0x[0-9a-f]+,\ *(0x[0-9a-f]+),\ *(0x[0-9a-f]+) ]] || fail "no Motif hints: $motif"
 ((!(BASH_REMATCH[1] & 16) && !(BASH_REMATCH[2] & 64))) || fail "the Motif hints offer maximise: $motif"
+
+# Openbox still draws a Maximise button on the title bar: it keeps the place
+# of a button the window lacks when a button the window has (Minimise) lies
+# between it and the title, and draws it disabled (the machine's theme draws
+# a disabled button as an enabled one). The title bar's icon and buttons are
+# the mapped square windows in the frame's top strip, left to right as the
+# layout names them; a real click on the Maximise one leaves the window's
+# size, place and state as they were.
+mapped() { [[ $(xwininfo -id "$1" | sed -n 's/^ *Map State: *//p') == IsViewable ]]; }
+children() { xwininfo -id "$1" -children | awk '$1 ~ /^0x/ {print $1, $(NF - 1), $NF}'; }
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    /Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h "+" x "+" y}'
+}
+frame=$(xwininfo -id "$window" -children | sed -n 's/^ *Parent window id: *\(0x[0-9a-f]*\).*/\1/p')
+read -r _ _ top _ <<<"$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+[[ -n $frame && $top =~ ^[0-9]+$ ]] || fail "openbox did not frame the window"
+buttons=()  # their centres on the screen, "X Y"
+while read -r bar bar_geometry _; do
+  [[ $bar_geometry =~ ^[0-9]+x([0-9]+)\+-?[0-9]+\+(-?[0-9]+)$ ]] || continue
+  if ((BASH_REMATCH[2] + BASH_REMATCH[1] > top)) || ! mapped "$bar"; then
+    continue
+  fi
+  while read -r button button_geometry at; do
+    [[ $button_geometry =~ ^([0-9]+)x([0-9]+)\+ ]] || continue
+    width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}
+    if ((width != height)) || ! mapped "$button"; then
+      continue
+    fi
+    [[ $at =~ ^\+(-?[0-9]+)\+(-?[0-9]+)$ ]] || continue
+    buttons+=("$((BASH_REMATCH[1] + width / 2)) $((BASH_REMATCH[2] + height / 2))")
+  done < <(children "$bar")
+done < <(children "$frame")
+mapfile -t buttons < <(printf '%s\n' "${buttons[@]}" | sort -n)
+named=${layout//[^NDSIMC]/}
+echo "title bar layout $layout, its icon and buttons at: $(printf '%s; ' "${buttons[@]}")"
+[[ $named == *M* ]] || fail "the title bar layout $layout has no Maximise button"
+((${#buttons[@]} == ${#named})) ||
+  fail "openbox drew ${#buttons[@]} of the title bar's $named (layout $layout)"
+maximise=${named%%M*}
+read -r x y <<<"${buttons[${#maximise}]}"
+before="$(geometry "$window") $(xprop -id "$window" _NET_WM_STATE)"
+xdotool mousemove "$x" "$y" click 1
+# Openbox takes requests in the order they come: once it has taken one sent
+# after the click (one desktop more), it has taken the click.
+desktops=$(xprop -root _NET_NUMBER_OF_DESKTOPS | sed 's/.*= //')
+xdotool set_num_desktops "$((desktops + 1))"
+for _ in $(seq 100); do
+  [[ $(xprop -root _NET_NUMBER_OF_DESKTOPS) == *"= $((desktops + 1))" ]] && break
+  sleep 0.05
+done
+[[ $(xprop -root _NET_NUMBER_OF_DESKTOPS) == *"= $((desktops + 1))" ]] ||
+  fail "openbox did not take the request for a desktop more"
+after="$(geometry "$window") $(xprop -id "$window" _NET_WM_STATE)"
+echo "before the click on Maximise at $x,$y: $before"
+echo "after it: $after"
+[[ $after == "$before" && $after != *MAXIMIZED* ]] || fail "the click on Maximise changed the window"
 kill "$app" "$wm"
 wait "$app" "$wm" 2>/dev/null || true
 app='' wm=''
