@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <array>
+
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QDialog window(nullptr, Qt::Window);
@@ -16,18 +18,18 @@ int main(int argc, char** argv) {
   window.resize(419, 224);
   auto* frame = new QGroupBox(QStringLiteral("Pet Information"), &window);
   frame->setGeometry(16, 16, 265, 177);
-  const char* labels[] = {"Pet &Name", "Animal &Type", "&Breed", "C&olor"};
+  const std::array labels = {"Pet &Name", "Animal &Type", "&Breed", "C&olor"};
   for (int row = 0; row < 4; ++row) {
-    auto* label = new QLabel(QString::fromLatin1(labels[row]), frame);
+    auto* label = new QLabel(QString::fromLatin1(labels.at(row)), frame);
     label->setGeometry(row == 2 ? 40 : 32, 32 + row * 32, row == 2 ? 59 : 67, 17);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* field = new QLineEdit(frame);
     field->setGeometry(112, 32 + row * 32, 81, 19);
     label->setBuddy(field);
   }
-  const char* buttons[] = {"&Add Pet", "&Display Pets", "&Clear", "E&xit"};
+  const std::array buttons = {"&Add Pet", "&Display Pets", "&Clear", "E&xit"};
   for (int row = 0; row < 4; ++row) {
-    auto* button = new QPushButton(QString::fromLatin1(buttons[row]), &window);
+    auto* button = new QPushButton(QString::fromLatin1(buttons.at(row)), &window);
     button->setGeometry(312, 24 + row * 48, 81, 33);
     if (row == 0) {
       button->setDefault(true);

@@ -149,13 +149,13 @@ class CompactDictOf {
   static constexpr std::int32_t kFree = -1;
   static constexpr std::int32_t kDummy = -2;
   struct Entry {
-    std::uint64_t hash;
+    std::uint64_t hash = 0;
     std::string key;
     std::shared_ptr<CPet> value;
   };
 
   template <class Visit>
-  [[nodiscard]] [[nodiscard]] std::int64_t Probe(std::uint64_t hash, Visit visit) const {
+  [[nodiscard]] std::int64_t Probe(std::uint64_t hash, Visit visit) const {
     const std::size_t mask = table_.size() - 1;
     std::uint64_t perturb = hash;
     std::size_t slot = hash & mask;
@@ -306,21 +306,25 @@ class FairDict {
     ++epoch->loops;
     std::uint64_t stamp = epoch->stamp;
     std::uint64_t next_sequence = 0;
-    const Entry* at = entries_.data();
+    // The entries the loop is past; once they have moved, it goes on at the
+    // first one it is not.
+    const auto passed = [&](const Entry& entry) {
+      return (entry.sequence & ~kGone) < next_sequence;
+    };
+    std::size_t at = 0;
     for (;;) {
       if (epoch->stamp != stamp) [[unlikely]] {
         if (epoch->ended) {
           break;
         }
         stamp = epoch->stamp;
-        at = std::to_address(std::partition_point(
-            entries_.begin(), entries_.end(),
-            [&](const Entry& entry) { return (entry.sequence & ~kGone) < next_sequence; }));
+        at = static_cast<std::size_t>(
+            std::partition_point(entries_.begin(), entries_.end(), passed) - entries_.begin());
       }
-      if (at == std::to_address(entries_.end())) {
+      if (at == entries_.size()) {
         break;
       }
-      const Entry& entry = *at++;
+      const Entry& entry = entries_[at++];
       if ((entry.sequence & kGone) != 0) {
         continue;
       }
@@ -335,7 +339,7 @@ class FairDict {
   static constexpr std::int32_t kDummy = -2;
 
   template <class Visit>
-  [[nodiscard]] [[nodiscard]] std::int64_t Probe(std::uint64_t hash, Visit visit) const {
+  [[nodiscard]] std::int64_t Probe(std::uint64_t hash, Visit visit) const {
     const std::size_t mask = table_.size() - 1;
     std::uint64_t perturb = hash;
     std::size_t slot = hash & mask;

@@ -19,10 +19,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -69,6 +71,8 @@ const Workload& WorkloadFor(std::size_t n) {
 // Reads the first byte of a pet: it brings the pet into the cache, as any use
 // of it would, without copying a text (CPet hands out its texts as copies).
 [[nodiscard]] unsigned char Touch(const CPet& pet) noexcept {
+  // Any object's bytes may be read as unsigned char.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
   return *reinterpret_cast<const unsigned char*>(&pet);
 }
 
@@ -104,9 +108,9 @@ enum class Phase {
   EnumerateAfter,
   Release
 };
-constexpr const char* kPhaseNames[] = {"Add",       "ItemInOrder",       "ItemShuffled",
-                                       "Enumerate", "RemoveEverySecond", "EnumerateAfter",
-                                       "Release"};
+constexpr std::array<const char*, 7> kPhaseNames = {
+    "Add",    "ItemInOrder", "ItemShuffled", "Enumerate", "RemoveEverySecond", "EnumerateAfter",
+    "Release"};
 
 template <class Store>
 std::unique_ptr<Store> Filled(const Workload& w, bool halved) {
@@ -248,11 +252,11 @@ Cell Summary(std::vector<double> values) {
   return {median, (values.back() - values.front()) / median};
 }
 
-constexpr int kContenderCount = 5;
-const char* kContenders[kContenderCount] = {"CPets", "HashMapAndList", "CompactDict",
-                                            "FnvCompactDict", "FairDict"};
-constexpr int kPlain = 3;
-constexpr int kFair = 4;
+constexpr std::size_t kContenderCount = 5;
+constexpr std::array<const char*, kContenderCount> kContenders = {
+    "CPets", "HashMapAndList", "CompactDict", "FnvCompactDict", "FairDict"};
+constexpr std::size_t kPlain = 3;
+constexpr std::size_t kFair = 4;
 
 // A second thread, alive and idle (blocked) until the object goes.
 class IdleThread {
@@ -283,7 +287,8 @@ class IdleThread {
 };
 
 std::string Name(const char* contender, int phase, std::int64_t n) {
-  return std::string(contender) + "/" + kPhaseNames[phase] + "/" + std::to_string(n);
+  return std::string(contender) + "/" + kPhaseNames.at(static_cast<std::size_t>(phase)) + "/" +
+         std::to_string(n);
 }
 
 void PrintTable(const char* title, Collector& collector, const std::vector<std::int64_t>& sizes) {
@@ -295,14 +300,15 @@ void PrintTable(const char* title, Collector& collector, const std::vector<std::
   std::printf(" %7s %7s %10s\n", "/plain", "/fair", "fair/plain");
   for (int phase = 0; phase < 7; ++phase) {
     for (const std::int64_t n : sizes) {
-      Cell cells[kContenderCount];
-      for (int c = 0; c < kContenderCount; ++c) {
-        cells[c] = Summary(collector.rounds[Name(kContenders[c], phase, n)]);
+      std::array<Cell, kContenderCount> cells;
+      for (std::size_t c = 0; c < kContenderCount; ++c) {
+        cells.at(c) = Summary(collector.rounds[Name(kContenders.at(c), phase, n)]);
       }
       if (cells[0].median == 0) {
         continue;  // filtered out
       }
-      std::printf("%-17s %7lld", kPhaseNames[phase], static_cast<long long>(n));
+      std::printf("%-17s %7lld", kPhaseNames.at(static_cast<std::size_t>(phase)),
+                  static_cast<long long>(n));
       for (const Cell& cell : cells) {
         std::printf(" %9.1f ±%4.1f%%", cell.median, 50 * cell.spread);
       }
@@ -313,30 +319,15 @@ void PrintTable(const char* title, Collector& collector, const std::vector<std::
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  bool small = false;
-  // Five rounds of every cell, the cells of all contenders run in a shuffled
-  // order; flags given on the command line come later and so win.
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string interleaving = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> args = {argv[0], repetitions.data(), interleaving.data()};
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--small") == 0) {
-      small = true;
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
-  const std::vector<std::int64_t> sizes =
-      small ? std::vector<std::int64_t>{1000} : std::vector<std::int64_t>{1000, 100000, 1000000};
+// Registers a benchmark for every phase, size and contender.
+void RegisterAll(const std::vector<std::int64_t>& sizes, bool small) {
   for (int phase = 0; phase < 7; ++phase) {
     for (const std::int64_t n : sizes) {
       const auto p = static_cast<Phase>(phase);
       const auto reg = [&](const char* contender, auto run) {
-        auto* benchmark = benchmark::RegisterBenchmark(
-                              (std::string(contender) + "/" + kPhaseNames[phase]).c_str(), run)
+        const std::string name =
+            std::string(contender) + "/" + kPhaseNames.at(static_cast<std::size_t>(phase));
+        auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), run)
                               ->Arg(n)
                               ->Unit(benchmark::kMillisecond)
                               ->UseRealTime();
@@ -358,6 +349,48 @@ int main(int argc, char** argv) {
       reg("FairDict", [p](benchmark::State& s) { Run<Contender<baseline::FairDict>>(s, p); });
     }
   }
+}
+
+// Prints the heap each contender takes per pet, after adding N.
+void PrintBytesPerPet(const std::vector<std::int64_t>& sizes) {
+  std::printf("\nbytes per pet (heap, after adding N); ratio: CPets / the smallest baseline\n");
+  std::printf("%-17s %7s", "", "N");
+  for (const char* contender : kContenders) {
+    std::printf(" %16s", contender);
+  }
+  std::printf(" %7s\n", "ratio");
+  for (const std::int64_t n : sizes) {
+    const auto size = static_cast<std::size_t>(n);
+    const std::array<double, kContenderCount> bytes = {
+        BytesPerPet<Contender<CPets>>(size), BytesPerPet<Contender<baseline::HashMapAndList>>(size),
+        BytesPerPet<Contender<baseline::CompactDict>>(size),
+        BytesPerPet<Contender<baseline::FnvCompactDict>>(size),
+        BytesPerPet<Contender<baseline::FairDict>>(size)};
+    std::printf("%-17s %7lld", "", static_cast<long long>(n));
+    for (const double b : bytes) {
+      std::printf(" %16.1f", b);
+    }
+    std::printf(" %7.2f\n", bytes[0] / std::ranges::min(std::span(bytes).subspan(1)));
+  }
+}
+
+int Main(std::span<char*> arguments) {
+  bool small = false;
+  // Five rounds of every cell, the cells of all contenders run in a shuffled
+  // order; flags given on the command line come later and so win.
+  std::string repetitions = "--benchmark_repetitions=5";
+  std::string interleaving = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args = {arguments[0], repetitions.data(), interleaving.data()};
+  for (char* argument : arguments.subspan(1)) {
+    if (std::strcmp(argument, "--small") == 0) {
+      small = true;
+    } else {
+      args.push_back(argument);
+    }
+  }
+  const std::vector<std::int64_t> sizes =
+      small ? std::vector<std::int64_t>{1000} : std::vector<std::int64_t>{1000, 100000, 1000000};
+  RegisterAll(sizes, small);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   // Without a second thread first: once one has run, the C++ library
@@ -378,25 +411,18 @@ int main(int argc, char** argv) {
       "below\n");
   PrintTable("one thread", single, sizes);
   PrintTable("a second thread alive", threaded, sizes);
-  std::printf("\nbytes per pet (heap, after adding N); ratio: CPets / the smallest baseline\n");
-  std::printf("%-17s %7s", "", "N");
-  for (const char* contender : kContenders) {
-    std::printf(" %16s", contender);
-  }
-  std::printf(" %7s\n", "ratio");
-  for (const std::int64_t n : sizes) {
-    const auto size = static_cast<std::size_t>(n);
-    const double bytes[kContenderCount] = {BytesPerPet<Contender<CPets>>(size),
-                                           BytesPerPet<Contender<baseline::HashMapAndList>>(size),
-                                           BytesPerPet<Contender<baseline::CompactDict>>(size),
-                                           BytesPerPet<Contender<baseline::FnvCompactDict>>(size),
-                                           BytesPerPet<Contender<baseline::FairDict>>(size)};
-    std::printf("%-17s %7lld", "", static_cast<long long>(n));
-    for (const double b : bytes) {
-      std::printf(" %16.1f", b);
-    }
-    std::printf(" %7.2f\n", bytes[0] / *std::min_element(bytes + 1, bytes + kContenderCount));
-  }
+  PrintBytesPerPet(sizes);
   benchmark::Shutdown();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(std::span(argv, static_cast<std::size_t>(argc)));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "collection_bench: %s\n", error.what());
+    return 1;
+  }
 }

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "bench/counting_allocator.h"
@@ -40,9 +41,18 @@ namespace {
 // then closes it, as a user pressing Enter would.
 class BoxCloser : public QObject {
  public:
-  QElapsedTimer clock;
-  std::vector<double> shown_ms;
-  std::vector<double> drawn_ms;
+  // Starts the clock the times are taken on.
+  void Start() { clock_.start(); }
+  // Forgets the times taken so far.
+  void Clear() {
+    shown_ms_.clear();
+    drawn_ms_.clear();
+  }
+  // Milliseconds since Start.
+  [[nodiscard]] double Now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
+  // When each box was shown, and when its first frame was drawn (ms).
+  [[nodiscard]] const std::vector<double>& ShownMs() const { return shown_ms_; }
+  [[nodiscard]] const std::vector<double>& DrawnMs() const { return drawn_ms_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -51,13 +61,13 @@ class BoxCloser : public QObject {
       return false;
     }
     if (event->type() == QEvent::Show) {
-      shown_ms.push_back(Now());
+      shown_ms_.push_back(Now());
     } else if (event->type() == QEvent::Paint && !closing_) {
       closing_ = true;
       QMetaObject::invokeMethod(
           box,
           [this, box] {
-            drawn_ms.push_back(Now());
+            drawn_ms_.push_back(Now());
             closing_ = false;
             box->accept();
           },
@@ -67,7 +77,9 @@ class BoxCloser : public QObject {
   }
 
  private:
-  [[nodiscard]] double Now() const { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+  QElapsedTimer clock_;
+  std::vector<double> shown_ms_;
+  std::vector<double> drawn_ms_;
   bool closing_ = false;
 };
 
@@ -93,7 +105,7 @@ double CpuMs() {
 long PeakKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  return usage.ru_maxrss;  // NOLINT(cppcoreguidelines-pro-type-union-access): a union in glibc
 }
 
 // The window shown, its boxes watched, and the two controls the runs use.
@@ -134,12 +146,11 @@ void OneLength(int argc, char** argv, qsizetype length, int runs, int idle_ms) {
   std::vector<double> shown;
   std::vector<double> drawn;
   for (int run = 0; run < runs; ++run) {
-    closer.shown_ms.clear();
-    closer.drawn_ms.clear();
-    closer.clock.start();
+    closer.Clear();
+    closer.Start();
     QTest::mouseClick(display, Qt::LeftButton);
-    shown.push_back(closer.shown_ms.at(0));
-    drawn.push_back(closer.drawn_ms.at(0));
+    shown.push_back(closer.ShownMs().at(0));
+    drawn.push_back(closer.DrawnMs().at(0));
   }
 
   // After the boxes the window must be active again for txtPetName to have
@@ -174,18 +185,18 @@ void ManyPets(int argc, char** argv, int pets) {
     name->setText(QStringLiteral("Pet %1").arg(i));
     QTest::keyClick(name, Qt::Key_Return);
   }
-  closer.clock.start();
+  closer.Start();
   QTest::mouseClick(display, Qt::LeftButton);
-  const double total = static_cast<double>(closer.clock.nsecsElapsed()) / 1e6;
+  const double total = closer.Now();
+  const std::vector<double>& shown = closer.ShownMs();
   std::vector<double> gaps;
-  for (std::size_t i = 1; i < closer.shown_ms.size(); ++i) {
-    gaps.push_back(closer.shown_ms[i] - closer.shown_ms[i - 1]);
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    gaps.push_back(shown[i] - shown[i - 1]);
   }
   std::printf(
       "%d pets: %zu boxes in %.0f ms; first box shown %.1f ms after the click, "
       "then one every %.2f ms (median)\n",
-      pets, closer.shown_ms.size(), total, closer.shown_ms.empty() ? 0 : closer.shown_ms[0],
-      Summary(gaps).median);
+      pets, shown.size(), total, shown.empty() ? 0 : shown[0], Summary(gaps).median);
 }
 
 // Runs `body` in a child process and waits for it.
@@ -208,12 +219,13 @@ int InChild(Body body) {
 int main(int argc, char** argv) {
   bool small = false;
   qsizetype only = 0;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--small") == 0) {
+  const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (std::strcmp(arguments[i], "--small") == 0) {
       small = true;
     }
-    if (std::strcmp(argv[i], "--length") == 0 && i + 1 < argc) {
-      only = std::atoll(argv[++i]);
+    if (std::strcmp(arguments[i], "--length") == 0 && i + 1 < arguments.size()) {
+      only = std::atoll(arguments[++i]);
     }
   }
   std::vector<qsizetype> lengths = small ? std::vector<qsizetype>{1000, 100000}

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <string>
 
 namespace {
@@ -43,36 +44,19 @@ long PeakResidentKilobytes(pid_t pid) {
   return -1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: startup_probe TITLE PROGRAM\n");
-    return 2;
-  }
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    std::fprintf(stderr, "startup_probe: no display\n");
-    return 1;
-  }
-  const Window root = DefaultRootWindow(display);
-  XSelectInput(display, root, SubstructureNotifyMask);
-  XSync(display, False);
-
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(argv[2], argv[2], static_cast<char*>(nullptr));
-    _exit(127);
-  }
+// Waits for the window titled `title` to be mapped and returns it. Xlib
+// hands out its events as a union, read by the type.
+// NOLINTBEGIN(cppcoreguidelines-pro-type-union-access)
+Window WaitForMap(Display* display, Window root, const char* title) {
   Window mapped = 0;
   while (mapped == 0) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == MapNotify && HasTitle(display, event.xmap.window, argv[1])) {
-      mapped = event.xmap.window;
+    if (event.type == MapNotify &&
+        (HasTitle(display, event.xmap.window, title) || event.xmap.event != root)) {
+      mapped = event.xmap.window;  // the window, or the reparented one selected below
     } else if (event.type == ReparentNotify && event.xreparent.event == root &&
-               HasTitle(display, event.xreparent.window, argv[1])) {
+               HasTitle(display, event.xreparent.window, title)) {
       const Window window = event.xreparent.window;
       XSelectInput(display, window, StructureNotifyMask);
       XWindowAttributes attributes;
@@ -80,16 +64,18 @@ int main(int argc, char** argv) {
           attributes.map_state != IsUnmapped) {
         mapped = window;  // mapped before the selection took effect
       }
-    } else if (event.type == MapNotify && event.xmap.event != root) {
-      mapped = event.xmap.window;  // the reparented window, selected above
     }
   }
-  const auto to_map = std::chrono::steady_clock::now() - start;
-  auto to_paint = to_map;
+  return mapped;
+}
+// NOLINTEND(cppcoreguidelines-pro-type-union-access)
+
+// Waits until the window's pixels are not all one colour.
+void WaitForDrawing(Display* display, Window window) {
   for (;;) {
     XWindowAttributes attributes;
-    XGetWindowAttributes(display, mapped, &attributes);
-    XImage* image = XGetImage(display, mapped, 0, 0, static_cast<unsigned>(attributes.width),
+    XGetWindowAttributes(display, window, &attributes);
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     bool drawn = false;
     if (image != nullptr) {
@@ -102,22 +88,59 @@ int main(int argc, char** argv) {
       XDestroyImage(image);
     }
     if (drawn) {
-      to_paint = std::chrono::steady_clock::now() - start;
-      break;
+      return;
     }
     usleep(500);
   }
-  usleep(500000);
-  const long peak = PeakResidentKilobytes(pid);
+}
 
+// Sends the window the window manager's WM_DELETE_WINDOW message.
+void AskToClose(Display* display, Window window) {
   XEvent close{};
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-union-access): Xlib's event union
   close.xclient.type = ClientMessage;
-  close.xclient.window = mapped;
+  close.xclient.window = window;
   close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
   close.xclient.format = 32;
   close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  XSendEvent(display, mapped, False, NoEventMask, &close);
+  // NOLINTEND(cppcoreguidelines-pro-type-union-access)
+  XSendEvent(display, window, False, NoEventMask, &close);
   XFlush(display);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: startup_probe TITLE PROGRAM\n");
+    return 2;
+  }
+  const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
+  const char* title = arguments[1];
+  const char* program = arguments[2];
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "startup_probe: no display\n");
+    return 1;
+  }
+  const Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, False);
+
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const Window mapped = WaitForMap(display, root, title);
+  const auto to_map = std::chrono::steady_clock::now() - start;
+  WaitForDrawing(display, mapped);
+  const auto to_paint = std::chrono::steady_clock::now() - start;
+  usleep(500000);
+  const long peak = PeakResidentKilobytes(pid);
+
+  AskToClose(display, mapped);
   int status = 0;
   waitpid(pid, &status, 0);
   XCloseDisplay(display);

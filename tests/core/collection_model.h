@@ -110,7 +110,7 @@ class Checker {
   // A small key space, so that keys are often in use and often absent, with
   // keys that differ only by a blank, a zero or a NUL.
   static std::string KeyFor(std::uint16_t value) {
-    const std::string number = std::to_string(value % 97);
+    std::string number = std::to_string(value % 97);
     switch (value / 97 % 4) {
       case 0:
         return " " + number;

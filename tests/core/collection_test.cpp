@@ -21,7 +21,7 @@ using platform::RuntimeError;
 
 struct Thing : platform::RefCounted {
   explicit Thing(std::string thing_name, int* deaths = nullptr)
-      : name(std::move(thing_name)), deaths_(deaths) {}
+      : name_(std::move(thing_name)), deaths_(deaths) {}
   Thing(const Thing&) = delete;
   Thing& operator=(const Thing&) = delete;
   Thing(Thing&&) = delete;
@@ -31,9 +31,10 @@ struct Thing : platform::RefCounted {
       ++*deaths_;
     }
   }
-  std::string name;
+  [[nodiscard]] const std::string& Name() const { return name_; }
 
  private:
+  std::string name_;
   int* deaths_;  // counts this object's end, if given
 };
 
@@ -49,29 +50,33 @@ class CollectionTest : public testing::Test {
   [[nodiscard]] std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const auto& thing : things_) {
-      names.push_back(thing->name);
+      names.push_back(thing->Name());
     }
     return names;
   }
 
+  // The collection under test.
+  Collection<Thing>& Things() { return things_; }
+
+ private:
   Collection<Thing> things_;
 };
 
 TEST_F(CollectionTest, NewCollectionIsEmpty) {
-  EXPECT_EQ(things_.Count(), 0);
+  EXPECT_EQ(Things().Count(), 0);
   EXPECT_TRUE(Names().empty());
-  EXPECT_EQ(things_.NewEnum().Next(), nullptr);
+  EXPECT_EQ(Things().NewEnum().Next(), nullptr);
 }
 
 TEST_F(CollectionTest, KeepsTheOrderOfAddingAndHandsOutTheStoredObjects) {
   const auto b = AddNamed("b");
   const auto a = AddNamed("a");
   const auto c = AddNamed("c");
-  EXPECT_EQ(things_.Count(), 3);
+  EXPECT_EQ(Things().Count(), 3);
   EXPECT_EQ(Names(), (std::vector<std::string>{"b", "a", "c"}));
-  EXPECT_EQ(things_.Item("a"), a);
-  EXPECT_EQ(things_.Item("b"), b);
-  EXPECT_EQ(things_.Item("c"), c);
+  EXPECT_EQ(Things().Item("a"), a);
+  EXPECT_EQ(Things().Item("b"), b);
+  EXPECT_EQ(Things().Item("c"), c);
 }
 
 TEST_F(CollectionTest, ComparesKeysExactly) {
@@ -89,51 +94,51 @@ TEST_F(CollectionTest, ComparesKeysExactly) {
   for (const auto& key : keys) {
     AddNamed(key);
   }
-  EXPECT_EQ(things_.Count(), static_cast<int>(keys.size()));
+  EXPECT_EQ(Things().Count(), static_cast<int>(keys.size()));
   for (const auto& key : keys) {
-    EXPECT_EQ(things_.Item(key)->name, key);
+    EXPECT_EQ(Things().Item(key)->Name(), key);
   }
-  EXPECT_THROW((void)things_.Item("x"), RuntimeError);
+  EXPECT_THROW((void)Things().Item("x"), RuntimeError);
 }
 
 TEST_F(CollectionTest, KeyInUseRaisesNamesTheKeyAndChangesNothing) {
   const auto first = AddNamed(" 1");
   AddNamed(" 2");
   try {
-    things_.Add(MakeRef<Thing>("intruder"), " 1");
+    Things().Add(MakeRef<Thing>("intruder"), " 1");
     FAIL() << "no error for a key in use";
   } catch (const RuntimeError& error) {
     EXPECT_NE(std::string(error.what()).find("\" 1\""), std::string::npos) << error.what();
   }
-  EXPECT_EQ(things_.Count(), 2);
-  EXPECT_EQ(things_.Item(" 1"), first);
+  EXPECT_EQ(Things().Count(), 2);
+  EXPECT_EQ(Things().Item(" 1"), first);
   EXPECT_EQ(Names(), (std::vector<std::string>{" 1", " 2"}));
 }
 
 TEST_F(CollectionTest, AbsentKeyRaisesForItemAndRemoveAndChangesNothing) {
   AddNamed(" 1");
   for (const std::string key : {"1", " 2", ""}) {
-    EXPECT_THROW((void)things_.Item(key), RuntimeError) << key;
-    EXPECT_THROW(things_.Remove(key), RuntimeError) << key;
+    EXPECT_THROW((void)Things().Item(key), RuntimeError) << key;
+    EXPECT_THROW(Things().Remove(key), RuntimeError) << key;
   }
-  EXPECT_EQ(things_.Count(), 1);
+  EXPECT_EQ(Things().Count(), 1);
   EXPECT_EQ(Names(), (std::vector<std::string>{" 1"}));
 }
 
 TEST_F(CollectionTest, RejectsAnEmptyReference) {
-  EXPECT_THROW(things_.Add(nullptr, "k"), RuntimeError);
-  EXPECT_EQ(things_.Count(), 0);
-  EXPECT_THROW((void)things_.Item("k"), RuntimeError);
+  EXPECT_THROW(Things().Add(nullptr, "k"), RuntimeError);
+  EXPECT_EQ(Things().Count(), 0);
+  EXPECT_THROW((void)Things().Item("k"), RuntimeError);
 }
 
 TEST_F(CollectionTest, RemoveKeepsTheOrderOfTheRestAndFreesTheKey) {
   AddNamed("a");
   AddNamed("b");
   AddNamed("c");
-  things_.Remove("b");
-  EXPECT_EQ(things_.Count(), 2);
+  Things().Remove("b");
+  EXPECT_EQ(Things().Count(), 2);
   EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c"}));
-  EXPECT_THROW((void)things_.Item("b"), RuntimeError);
+  EXPECT_THROW((void)Things().Item("b"), RuntimeError);
   AddNamed("b");  // the key is free again and goes to the end
   EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c", "b"}));
 }
@@ -150,7 +155,7 @@ TEST_F(CollectionTest, ReleasesElementsWithItselfUnlessHeld) {
   }
   EXPECT_EQ(deaths, 1);  // "a" only
   ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(kept->name, "b");
+  EXPECT_EQ(kept->Name(), "b");
   EXPECT_EQ(kept.UseCount(), 1U);
   kept.reset();
   EXPECT_EQ(deaths, 2);
@@ -158,13 +163,13 @@ TEST_F(CollectionTest, ReleasesElementsWithItselfUnlessHeld) {
 
 TEST_F(CollectionTest, RemovedElementLivesOnWhileHeldAndIsReleasedOtherwise) {
   int deaths = 0;
-  things_.Add(MakeRef<Thing>("a", &deaths), "a");
-  things_.Add(MakeRef<Thing>("b", &deaths), "b");
-  const auto a = things_.Item("a");
-  things_.Remove("a");
-  things_.Remove("b");
+  Things().Add(MakeRef<Thing>("a", &deaths), "a");
+  Things().Add(MakeRef<Thing>("b", &deaths), "b");
+  const auto a = Things().Item("a");
+  Things().Remove("a");
+  Things().Remove("b");
   EXPECT_EQ(deaths, 1);  // "b", at once
-  EXPECT_EQ(a->name, "a");
+  EXPECT_EQ(a->Name(), "a");
   EXPECT_EQ(a.UseCount(), 1U);
 }
 
@@ -174,14 +179,14 @@ TEST_F(CollectionTest, ManyAddsAndRemovesKeepOrderAndLookUps) {
     AddNamed(std::to_string(i));
   }
   for (int i = 0; i < kCount; i += 2) {
-    things_.Remove(std::to_string(i));
+    Things().Remove(std::to_string(i));
   }
-  ASSERT_EQ(things_.Count(), kCount / 2);
+  ASSERT_EQ(Things().Count(), kCount / 2);
   std::vector<std::string> expected;
   for (int i = 1; i < kCount; i += 2) {
     expected.push_back(std::to_string(i));
-    EXPECT_EQ(things_.Item(std::to_string(i))->name, std::to_string(i));
-    EXPECT_THROW((void)things_.Item(std::to_string(i - 1)), RuntimeError);
+    EXPECT_EQ(Things().Item(std::to_string(i))->Name(), std::to_string(i));
+    EXPECT_THROW((void)Things().Item(std::to_string(i - 1)), RuntimeError);
   }
   EXPECT_EQ(Names(), expected);
 }
@@ -210,7 +215,7 @@ TEST_P(ChangeDuringEnumerationTest, YieldsWhatIsPresentWhenReached) {
       changed = true;
       GetParam().change(things);
     }
-    yielded.push_back(thing->name);  // the current element stays alive
+    yielded.push_back(thing->Name());  // the current element stays alive
   }
   EXPECT_EQ(yielded, GetParam().yielded) << GetParam().what;
 }
@@ -264,7 +269,7 @@ TEST(CollectionEnumerationTest, SurvivesCompactionInTheMiddle) {
   }
   auto enumerator = things.NewEnum();
   for (int i = 0; i < 10; ++i) {
-    ASSERT_EQ(enumerator.Next()->name, std::to_string(i));
+    ASSERT_EQ(enumerator.Next()->Name(), std::to_string(i));
   }
   // Removing most elements compacts the store; the enumerator finds its place.
   for (int i = 0; i < kCount; ++i) {
@@ -274,7 +279,7 @@ TEST(CollectionEnumerationTest, SurvivesCompactionInTheMiddle) {
   }
   std::vector<std::string> rest;
   while (auto thing = enumerator.Next()) {
-    rest.push_back(thing->name);
+    rest.push_back(thing->Name());
   }
   EXPECT_EQ(rest, (std::vector<std::string>{"100", "200", "300", "400", "500", "600", "700", "800",
                                             "900"}));
@@ -289,8 +294,8 @@ TEST(CollectionEnumerationTest, SurvivesCompactionByGrowthAfterItsElementIsRemov
     things.Add(MakeRef<Thing>(key), key);
   }
   auto enumerator = things.NewEnum();
-  ASSERT_EQ(enumerator.Next()->name, "a");
-  ASSERT_EQ(enumerator.Next()->name, "b");
+  ASSERT_EQ(enumerator.Next()->Name(), "a");
+  ASSERT_EQ(enumerator.Next()->Name(), "b");
   things.Remove("a");
   things.Remove("b");
   std::vector<std::string> expected = {"c", "d"};
@@ -302,7 +307,7 @@ TEST(CollectionEnumerationTest, SurvivesCompactionByGrowthAfterItsElementIsRemov
   }
   std::vector<std::string> rest;
   while (auto thing = enumerator.Next()) {
-    rest.push_back(thing->name);
+    rest.push_back(thing->Name());
   }
   EXPECT_EQ(rest, expected);
 }
@@ -326,7 +331,7 @@ TEST(CollectionEnumerationTest, LoopWhoseBodyEndsTheCollectionKeepsItsElementAnd
   std::vector<std::string> yielded;
   for (const auto& thing : *things) {
     things.reset();
-    yielded.push_back(thing->name);
+    yielded.push_back(thing->Name());
   }
   EXPECT_EQ(yielded, (std::vector<std::string>{"a"}));
 }
@@ -346,11 +351,12 @@ TEST(CollectionEnumerationTest, NestedLoopsRemovingElementsKeepThemUntilTheLoops
     std::vector<std::string> all;
     for (Thing* thing : things) {
       for (Thing* inner : things) {
-        things.Remove(inner->name);  // would compact more than once, were no loop running
-        inner_names.push_back(inner->name);
+        things.Remove(inner->Name());  // would compact more than once, were no loop running
+        inner_names.push_back(inner->Name());
       }
-      outer.push_back(thing->name);
+      outer.push_back(thing->Name());
     }
+    all.reserve(40);
     for (int i = 0; i < 40; ++i) {
       all.push_back(std::to_string(i));
     }
@@ -370,7 +376,7 @@ TEST(CollectionEnumerationTest, ExhaustedEnumeratorYieldsLaterAdditions) {
   Collection<Thing> things;
   things.Add(MakeRef<Thing>("a"), "a");
   auto enumerator = things.NewEnum();
-  ASSERT_EQ(enumerator.Next()->name, "a");
+  ASSERT_EQ(enumerator.Next()->Name(), "a");
   EXPECT_EQ(enumerator.Next(), nullptr);
   things.Add(MakeRef<Thing>("b"), "b");
   ASSERT_NE(enumerator.Next(), nullptr);
@@ -414,9 +420,10 @@ TEST(CollectionEnumerationTest, MovedFromEnumeratorGoesOnWhereItWas) {
     things.Add(MakeRef<Thing>(key), key);
   }
   auto first = things.NewEnum();
-  ASSERT_EQ(first.Next()->name, "a");
-  auto second = std::move(first);
-  ASSERT_EQ(second.Next()->name, "b");
+  ASSERT_EQ(first.Next()->Name(), "a");
+  // A move, whichever constructor the type has for it.
+  auto second = std::move(first);  // NOLINT(performance-move-const-arg)
+  ASSERT_EQ(second.Next()->Name(), "b");
   ASSERT_NE(first.Next(), nullptr);  // NOLINT(bugprone-use-after-move): what is tested
   EXPECT_EQ(first.Next(), nullptr);
 }
@@ -427,11 +434,11 @@ TEST(CollectionEnumerationTest, CopiesEnumerateOnTheirOwn) {
     things.Add(MakeRef<Thing>(key), key);
   }
   auto first = things.NewEnum();
-  ASSERT_EQ(first.Next()->name, "a");
+  ASSERT_EQ(first.Next()->Name(), "a");
   auto second = first;
-  ASSERT_EQ(second.Next()->name, "b");
-  ASSERT_EQ(second.Next()->name, "c");
-  EXPECT_EQ(first.Next()->name, "b");
+  ASSERT_EQ(second.Next()->Name(), "b");
+  ASSERT_EQ(second.Next()->Name(), "c");
+  EXPECT_EQ(first.Next()->Name(), "b");
 }
 
 }  // namespace

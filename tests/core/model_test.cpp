@@ -50,70 +50,87 @@ TEST(CollectionModelTest, AgreesWithTheModelOverAMillionOperations) {
 
 // CPets against its own model: the codes come from a counter, Add stores under
 // whatever code it is given, and every failure leaves the pets as they were.
+class CPetsModel {
+ public:
+  explicit CPetsModel(std::uint64_t seed) : random_(seed) {}
+
+  // Operation number `i`, drawn at random; a disagreement fails the test.
+  void Step(int i) {
+    const std::string code = drawn_.empty() ? " 1" : drawn_[random_() % drawn_.size()];
+    const std::string name = "pet " + std::to_string(i);
+    switch (random_() % 5) {
+      case 0: {
+        const std::string next = pets_.NextPetCode();
+        ASSERT_EQ(next, " " + std::to_string(++last_code_));
+        drawn_.push_back(next);
+        break;
+      }
+      case 1:
+        if (Find(code) != model_.end()) {
+          ASSERT_THROW(pets_.Add(name, "", "", "", code), platform::RuntimeError);
+        } else {
+          pets_.Add(name, "", "", "", code);
+          model_.emplace_back(code, name);
+        }
+        break;
+      case 2:
+        if (auto at = Find(code); at != model_.end()) {
+          pets_.Remove(code);
+          model_.erase(at);
+        } else {
+          ASSERT_THROW(pets_.Remove(code), platform::RuntimeError);
+        }
+        break;
+      case 3:
+        if (auto at = Find(code); at != model_.end()) {
+          ASSERT_EQ(pets_.Item(code)->PetName(), at->second);
+        } else {
+          ASSERT_THROW((void)pets_.Item(code), platform::RuntimeError);
+        }
+        break;
+      default:
+        ASSERT_TRUE(Same()) << "operation " << i;
+    }
+  }
+
+  // Whether the pets, in order, are the model's.
+  [[nodiscard]] bool Same() const {
+    if (pets_.Count() != static_cast<std::int32_t>(model_.size())) {
+      return false;
+    }
+    std::size_t at = 0;
+    for (const auto& pet : pets_) {
+      if (at >= model_.size() || pet->PetCode() != model_[at].first ||
+          pet->PetName() != model_[at].second) {
+        return false;
+      }
+      ++at;
+    }
+    return at == model_.size();
+  }
+
+ private:
+  [[nodiscard]] std::vector<std::pair<std::string, std::string>>::iterator Find(
+      const std::string& code) {
+    return std::find_if(model_.begin(), model_.end(),
+                        [&](const auto& p) { return p.first == code; });
+  }
+
+  std::mt19937_64 random_;
+  CPets pets_;
+  std::vector<std::pair<std::string, std::string>> model_;  // code, name
+  std::int64_t last_code_ = 0;
+  std::vector<std::string> drawn_;
+};
+
 TEST(CPetsModelTest, AgreesWithTheModel) {
   for (const std::uint64_t seed : Seeds()) {
     SCOPED_TRACE("PETSHOP_SEED=" + std::to_string(seed));
-    std::mt19937_64 random(seed);
-    CPets pets;
-    std::vector<std::pair<std::string, std::string>> model;  // code, name
-    std::int64_t last_code = 0;
-    std::vector<std::string> drawn;
-    const auto find = [&](const std::string& code) {
-      return std::find_if(model.begin(), model.end(),
-                          [&](const auto& p) { return p.first == code; });
-    };
-    const auto same = [&] {
-      if (pets.Count() != static_cast<std::int32_t>(model.size())) {
-        return false;
-      }
-      std::size_t at = 0;
-      for (const auto& pet : pets) {
-        if (at >= model.size() || pet->PetCode() != model[at].first ||
-            pet->PetName() != model[at].second) {
-          return false;
-        }
-        ++at;
-      }
-      return at == model.size();
-    };
+    CPetsModel model(seed);
     for (int i = 0; i < 20000; ++i) {
-      const std::string code = drawn.empty() ? " 1" : drawn[random() % drawn.size()];
-      const std::string name = "pet " + std::to_string(i);
-      switch (random() % 5) {
-        case 0: {
-          const std::string next = pets.NextPetCode();
-          ASSERT_EQ(next, " " + std::to_string(++last_code));
-          drawn.push_back(next);
-          break;
-        }
-        case 1:
-          if (find(code) != model.end()) {
-            ASSERT_THROW(pets.Add(name, "", "", "", code), platform::RuntimeError);
-          } else {
-            pets.Add(name, "", "", "", code);
-            model.emplace_back(code, name);
-          }
-          break;
-        case 2:
-          if (auto at = find(code); at != model.end()) {
-            pets.Remove(code);
-            model.erase(at);
-          } else {
-            ASSERT_THROW(pets.Remove(code), platform::RuntimeError);
-          }
-          break;
-        case 3:
-          if (auto at = find(code); at != model.end()) {
-            ASSERT_EQ(pets.Item(code)->PetName(), at->second);
-          } else {
-            ASSERT_THROW((void)pets.Item(code), platform::RuntimeError);
-          }
-          break;
-        default:
-          ASSERT_TRUE(same()) << "operation " << i;
-      }
+      ASSERT_NO_FATAL_FAILURE(model.Step(i));
     }
-    ASSERT_TRUE(same());
+    ASSERT_TRUE(model.Same());
   }
 }
 

@@ -58,7 +58,7 @@ TEST(RefTest, ACopiedObjectStartsUncounted) {
   auto original = MakeRef<Counted>(&deaths);
   auto copy = MakeRef<Counted>(*original);
   EXPECT_EQ(copy.UseCount(), 1U);
-  EXPECT_EQ(original.UseCount(), 2U);
+  EXPECT_EQ(original.UseCount(), 1U);  // the copy took none of its references
   copy.reset();
   EXPECT_EQ(deaths, 1);
 }

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "window_info: cannot open the display\n");
     return 1;
   }
-  const Window window = std::strtoul(argv[1], nullptr, 0);
+  const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
+  const Window window = std::strtoul(arguments[1], nullptr, 0);
   XClassHint hint{};
   if (XGetClassHint(display, window, &hint) != 0) {
     std::printf("wm_class %s %s\n", hint.res_name, hint.res_class);
@@ -41,8 +43,9 @@ int main(int argc, char** argv) {
                          &count, &after, &data) == Success &&
       data != nullptr && format == 32) {
     // Format 32 comes as longs: width, height, then width * height pixels.
-    const auto* values = reinterpret_cast<const unsigned long*>(data);
-    for (unsigned long at = 0; at + 2 <= count;) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): Xlib hands them out as bytes
+    const std::span values(reinterpret_cast<const unsigned long*>(data), count);
+    for (unsigned long at = 0; at + 2 <= values.size();) {
       const unsigned long width = values[at];
       const unsigned long height = values[at + 1];
       std::printf(" %lux%lu", width, height);

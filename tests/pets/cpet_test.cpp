@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST(CPetTest, NewPetReadsEmptyTextEverywhere) {
 }
 
 TEST(CPetTest, ReadsBackExactlyWhatWasWritten) {
-  const std::string texts[] = {
+  const std::vector<std::string> texts = {
       "",
       "  Rex  ",
       "line\r\nbreak\n",

@@ -7,7 +7,7 @@
 // stands between.
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
-#define PETSHOP_HEAP_FIGURES 1
+#define PETSHOP_HEAP_FIGURES
 #endif
 
 #include <memory>
@@ -49,6 +49,7 @@ TEST(CPetsTest, IssuesCodesFromItsOwnCounter) {
   CPets first;
   CPets second;
   std::vector<std::string> codes;
+  codes.reserve(11);
   for (int i = 0; i < 11; ++i) {
     codes.push_back(first.NextPetCode());
   }
@@ -161,8 +162,8 @@ TEST(CPetsTest, ItemAndEnumerationHandOutTheStoredPet) {
 
 TEST(CPetsTest, HeldPetsOutliveTheCollectionAndTheRestAreReleased) {
   std::vector<platform::Ref<CPet>> watched;
-  platform::Ref<CPet> byItem;
-  platform::Ref<CPet> byEnumeration;
+  platform::Ref<CPet> by_item;
+  platform::Ref<CPet> by_enumeration;
   {
     CPets pets;
     for (const char* name : {"a", "b", "c", "d"}) {
@@ -171,19 +172,19 @@ TEST(CPetsTest, HeldPetsOutliveTheCollectionAndTheRestAreReleased) {
     for (CPet* pet : pets) {
       watched.emplace_back(pet);
     }
-    byItem = pets.Item(" 2");
+    by_item = pets.Item(" 2");
     auto enumerator = pets.NewEnum();
     (void)enumerator.Next();
     (void)enumerator.Next();
-    byEnumeration = enumerator.Next();  // " 3"
+    by_enumeration = enumerator.Next();  // " 3"
   }
   // The collection's references are gone: what is left is ours.
   const std::vector<std::size_t> counts = {1, 2, 2, 1};
   for (std::size_t i = 0; i < watched.size(); ++i) {
     EXPECT_EQ(watched[i].UseCount(), counts[i]) << i;
   }
-  EXPECT_EQ(byItem->PetName(), "b");
-  EXPECT_EQ(byEnumeration->PetName(), "c");
+  EXPECT_EQ(by_item->PetName(), "b");
+  EXPECT_EQ(by_enumeration->PetName(), "c");
 }
 
 TEST(CPetsTest, StoresAnyTextExactly) {
