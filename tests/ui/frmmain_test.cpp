@@ -318,7 +318,7 @@ class FrmMainTest : public WindowFixture {
     QCOMPARE(boxes.Seen().size(), 1);
     QCOMPARE(boxes.Seen().front().text,
              "Pet Name: " + name + "\n\nAnimal Type: \nBreed: \nColor: ");
-    QVERIFY(boxes.Seen().front().fitsOnScreen);
+    QVERIFY(boxes.Seen().front().fits_on_screen);
   }
 
   void aMegabyteInEachFieldIsAddedAndShownWhole() {
@@ -336,7 +336,7 @@ class FrmMainTest : public WindowFixture {
     QCOMPARE(boxes.Seen().size(), 1);
     QCOMPARE(boxes.Seen().front().text, "Pet Name: " + megabyte + "\n\nAnimal Type: " + megabyte +
                                             "\nBreed: " + megabyte + "\nColor: " + megabyte);
-    QVERIFY(boxes.Seen().front().fitsOnScreen);
+    QVERIFY(boxes.Seen().front().fits_on_screen);
   }
 
   void exitUnloadsReleasesEveryPetAndEndsTheProgram() {
