@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -45,6 +46,8 @@ class CapturedStderr {
   }
   CapturedStderr(const CapturedStderr&) = delete;
   CapturedStderr& operator=(const CapturedStderr&) = delete;
+  CapturedStderr(CapturedStderr&&) = delete;
+  CapturedStderr& operator=(CapturedStderr&&) = delete;
   ~CapturedStderr() {
     std::fflush(stderr);
     dup2(saved_, STDERR_FILENO);
@@ -55,10 +58,10 @@ class CapturedStderr {
     std::fflush(stderr);
     std::rewind(file_);
     QStringList lines;
-    char line[4096];
+    std::array<char, 4096> line{};
     const QString prefix = QStringLiteral("Run-time error: ");
-    while (std::fgets(line, sizeof line, file_) != nullptr) {
-      const QString text = QString::fromUtf8(line).trimmed();
+    while (std::fgets(line.data(), static_cast<int>(line.size()), file_) != nullptr) {
+      const QString text = QString::fromUtf8(line.data()).trimmed();
       if (text.startsWith(prefix)) {
         lines << kReportStart + text.mid(prefix.size());
       }
@@ -92,6 +95,8 @@ class FailOnKey : public QObject {
   FailOnKey(Qt::Key key, std::size_t n) : key_(key), n_(n) { qApp->installEventFilter(this); }
   FailOnKey(const FailOnKey&) = delete;
   FailOnKey& operator=(const FailOnKey&) = delete;
+  FailOnKey(FailOnKey&&) = delete;
+  FailOnKey& operator=(FailOnKey&&) = delete;
   ~FailOnKey() override { failing_allocator::Heal(); }
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
     if (event->type() == QEvent::KeyPress && dynamic_cast<QKeyEvent&>(*event).key() == key_) {
