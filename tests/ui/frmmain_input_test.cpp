@@ -11,6 +11,8 @@
 #include <QStyleHints>
 #include <QTest>
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -203,14 +205,14 @@ class FrmMainInputTest : public WindowFixture {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("close");  // 0 Esc, 1 Alt+X, 2 title bar
     QTest::addColumn<int>("then");   // 0 Space, 1 Enter, 2 Alt+A, 3 Alt+D, 4 click Add, 5 posted
-    for (int close = 0; close < 3; ++close) {
-      const char* closes[] = {"Esc", "Alt+X", "title bar"};
-      const char* thens[] = {"Space", "Enter",          "Alt+A",
-                             "Alt+D", "a click on Add", "posted Space and click"};
-      for (int then = 0; then < 6; ++then) {
-        QTest::addRow("%s then %s", closes[close], thens[then])
-            << (then == 0 ? QStringLiteral("cmdAdd") : QStringLiteral("cmdDisplay")) << close
-            << then;
+    const std::array closes = {"Esc", "Alt+X", "title bar"};
+    const std::array thens = {"Space", "Enter",          "Alt+A",
+                              "Alt+D", "a click on Add", "posted Space and click"};
+    for (std::size_t close = 0; close < closes.size(); ++close) {
+      for (std::size_t then = 0; then < thens.size(); ++then) {
+        QTest::addRow("%s then %s", closes.at(close), thens.at(then))
+            << (then == 0 ? QStringLiteral("cmdAdd") : QStringLiteral("cmdDisplay"))
+            << static_cast<int>(close) << static_cast<int>(then);
       }
     }
   }
