@@ -17,7 +17,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,17 +100,19 @@ class FrmMainTest : public WindowFixture {
     std::ranges::sort(by_tab_index, {}, &layout::Control::tab_index);
     QStringList focusable;
     QList<std::pair<QString, QString>> next_after_label;
-    for (auto* at = by_tab_index.begin(); at != by_tab_index.end(); ++at) {
-      if (layout::TakesFocus(at->kind)) {
-        focusable << QString::fromUtf8(at->name);
+    for (std::size_t at = 0; at < by_tab_index.size(); ++at) {
+      const layout::Control& control = by_tab_index.at(at);
+      if (layout::TakesFocus(control.kind)) {
+        focusable << QString::fromUtf8(control.name);
       }
-      if (at->kind != layout::Kind::Label) {
+      if (control.kind != layout::Kind::Label) {
         continue;
       }
-      auto* const buddy = std::ranges::find_if(
-          at + 1, by_tab_index.end(), [](const auto& c) { return layout::TakesFocus(c.kind); });
-      QVERIFY(buddy != by_tab_index.end());
-      next_after_label.append({QString::fromUtf8(at->name), QString::fromUtf8(buddy->name)});
+      const auto after = std::span(by_tab_index).subspan(at + 1);
+      const auto buddy =
+          std::ranges::find_if(after, [](const auto& c) { return layout::TakesFocus(c.kind); });
+      QVERIFY(buddy != after.end());
+      next_after_label.append({QString::fromUtf8(control.name), QString::fromUtf8(buddy->name)});
     }
     QCOMPARE(focusable, tab_order);
     QCOMPARE(next_after_label, buddies);
@@ -489,8 +493,10 @@ class FrmMainTest : public WindowFixture {
     QVERIFY(qAbs(client.height() - 224 * scale) <= 1);
     for (const auto& control : layout::kControls) {
       QWidget* widget = Control(control.name.data());
-      const QRect want(qRound(control.left / 15 * scale), qRound(control.top / 15 * scale),
-                       qRound(control.width / 15 * scale), qRound(control.height / 15 * scale));
+      // 15 twips to the pixel (every entry is a whole number of pixels), then scaled.
+      const auto scaled = [scale](int twips) { return qRound(twips / 15.0 * scale); };
+      const QRect want(scaled(control.left), scaled(control.top), scaled(control.width),
+                       scaled(control.height));
       const QRect got = widget->geometry();
       const auto near = [](int a, int b) { return qAbs(a - b) <= 1; };
       const QString where = QString::fromLatin1(control.name.data());
