@@ -45,7 +45,7 @@ PromptView* Content(MessageBoxDialog* box) {
 }
 
 QRect InBox(MessageBoxDialog* box, QWidget* widget) {
-  return QRect(widget->mapTo(box, QPoint(0, 0)), widget->size());
+  return {widget->mapTo(box, QPoint(0, 0)), widget->size()};
 }
 
 }  // namespace
