@@ -166,7 +166,7 @@ class FrmMainInputTest : public WindowFixture {
     });
     poll.start();
     QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
-    QCOMPARE(window_->focusWidget()->objectName(), QStringLiteral("cmdDisplay"));
+    QCOMPARE(Window()->focusWidget()->objectName(), QStringLiteral("cmdDisplay"));
     // The key is still held: its repeats reach the window after the boxes.
     for (int i = 0; i < 10; ++i) {
       qt_handleKeyEvent(Handle(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
@@ -195,7 +195,7 @@ class FrmMainInputTest : public WindowFixture {
     QCOMPARE(hints->cursorFlashTime(), 0);
     Key(Qt::Key_Return);  // added: the box is empty again
     QCOMPARE(hints->cursorFlashTime(), desktop);
-    window_.reset();
+    ResetWindow();
     QCOMPARE(hints->cursorFlashTime(), desktop);
   }
 
@@ -272,8 +272,8 @@ class FrmMainInputTest : public WindowFixture {
       QCoreApplication::processEvents();
     });
     QCOMPARE(ended, close != 2);  // the title bar's close ends it once the loop is idle
-    QVERIFY(window_->Pets() == nullptr);
-    QVERIFY(!window_->isVisible());
+    QVERIFY(Window()->Pets() == nullptr);
+    QVERIFY(!Window()->isVisible());
     QVERIFY(boxes.Seen().isEmpty());
   }
 };

@@ -76,12 +76,12 @@ class KeyboardMonkeyTest : public WindowFixture {
   }
 
   void NewWindow() {
-    window_.reset();
+    ResetWindow();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);  // consume the end request
     QCoreApplication::exec();
-    window_ = std::make_unique<frmMain>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    ResetWindow(std::make_unique<frmMain>());
+    Window()->show();
+    QVERIFY(QTest::qWaitForWindowActive(Window()));
   }
 
  private Q_SLOTS:
@@ -194,8 +194,8 @@ class KeyboardMonkeyTest : public WindowFixture {
       QCOMPARE(watcher.Texts().mid(boxes_before), displays ? Messages(model) : QStringList());
       boxes_seen += static_cast<int>(watcher.Seen().size() - boxes_before);
       if (exits) {
-        QVERIFY2(window_->Pets() == nullptr, qPrintable(event + ": not unloaded"));
-        QVERIFY(!window_->isVisible());
+        QVERIFY2(Window()->Pets() == nullptr, qPrintable(event + ": not unloaded"));
+        QVERIFY(!Window()->isVisible());
         // Keys sent in the same burst as the exit reach an unloaded window:
         // they do nothing.
         const auto burst = static_cast<int>(random() % 4);
@@ -207,7 +207,7 @@ class KeyboardMonkeyTest : public WindowFixture {
         }
         bursts += burst > 0 ? 1 : 0;
         burst_keys += burst;
-        QVERIFY2(window_->Pets() == nullptr, qPrintable(event + ": keys after the exit"));
+        QVERIFY2(Window()->Pets() == nullptr, qPrintable(event + ": keys after the exit"));
         QCOMPARE(watcher.Seen().size(), boxes_before + (displays ? model.pets.size() : 0));
         NewWindow();
         model = Model();
@@ -215,9 +215,9 @@ class KeyboardMonkeyTest : public WindowFixture {
       } else {
         // After a message box, the window system hands the activation back to
         // the window (the offscreen platform has no window manager to do it).
-        if (!window_->isActiveWindow()) {
-          window_->activateWindow();
-          QVERIFY2(QTest::qWaitForWindowActive(window_.get()),
+        if (!Window()->isActiveWindow()) {
+          Window()->activateWindow();
+          QVERIFY2(QTest::qWaitForWindowActive(Window()),
                    qPrintable(QStringLiteral("event %1 (%2): the window is not active again; "
                                              "modal %3, active %4")
                                   .arg(n)
