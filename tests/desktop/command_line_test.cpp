@@ -29,7 +29,6 @@ Q_DECLARE_METATYPE(QList<Environment>)
 class CommandLineTest final : public QObject {
   Q_OBJECT
 
- private:
   QTemporaryDir runtime_;  // an XDG_RUNTIME_DIR with no compositor in it
 
   struct Run {
@@ -68,6 +67,7 @@ class CommandLineTest final : public QObject {
     return run;
   }
 
+ private Q_SLOTS:
   void initTestCase() { QVERIFY(runtime_.isValid()); }
   void init() { petshop_testing::FailOnUnexpectedWarnings(); }
 
