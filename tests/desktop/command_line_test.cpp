@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
+
 #include "tests/ui/strict_warnings.h"
 
 namespace {
@@ -27,7 +29,6 @@ Q_DECLARE_METATYPE(QList<Environment>)
 class CommandLineTest final : public QObject {
   Q_OBJECT
 
- private:
   QTemporaryDir runtime_;  // an XDG_RUNTIME_DIR with no compositor in it
 
   struct Run {
@@ -66,6 +67,7 @@ class CommandLineTest final : public QObject {
     return run;
   }
 
+ private Q_SLOTS:
   void initTestCase() { QVERIFY(runtime_.isValid()); }
   void init() { petshop_testing::FailOnUnexpectedWarnings(); }
 
@@ -86,7 +88,7 @@ class CommandLineTest final : public QObject {
       QString hint;  // the line after an error
       QString unknown;
     };
-    const Language languages[] = {
+    const std::array<Language, 2> languages{{
         {"C.UTF-8",
          "Usage: petshop [options]\n" + summary +
              "\n"
@@ -102,7 +104,7 @@ class CommandLineTest final : public QObject {
              "  -v, --version  Zeigt Versionsinformation an.\n",
          "petshop --help: Zeigt Hilfe zu den Kommandozeilenoptionen an.\n",
          "Unbekannte Option '%1'."},
-    };
+    }};
     const QString version = QStringLiteral(
         "petshop 1.0.0\n"
         "Copyright (C) 2026 The Pet Shop developers\n"
@@ -152,9 +154,9 @@ class CommandLineTest final : public QObject {
   void versionNamesTheLicencesHolder() {
     QFile license(QStringLiteral(PETSHOP_LICENSE));
     QVERIFY(license.open(QIODevice::ReadOnly | QIODevice::Text));
-    static const QRegularExpression holder(QStringLiteral("^Copyright \\(c\\) (.+)$"),
-                                           QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = holder.match(QString::fromUtf8(license.readAll()));
+    static const QRegularExpression kHolder(QStringLiteral("^Copyright \\(c\\) (.+)$"),
+                                            QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = kHolder.match(QString::fromUtf8(license.readAll()));
     QVERIFY(match.hasMatch());
     const Run run = Start({QStringLiteral("--version")}, {});
     QCOMPARE(run.status, 0);

@@ -9,6 +9,9 @@
 namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+// The replacement operator new is global and called from anywhere, before
+// main too: its settings are the process's, set by the functions below.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<std::size_t> limit{kNone};
 std::atomic<std::size_t> exact_size{kNone};
 std::atomic<std::size_t> exact_countdown{0};
@@ -18,6 +21,7 @@ std::atomic<std::size_t> countdown{0};
 std::atomic<bool> failed{false};
 std::atomic<bool> for_good_from_nth{false};
 std::atomic<bool> gone{false};  // memory gone for good, until Heal
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool ShouldFail(std::size_t bytes) noexcept {
   if (bytes >= limit.load(std::memory_order_relaxed) || gone.load(std::memory_order_relaxed)) {
@@ -43,7 +47,8 @@ void* Allocate(std::size_t bytes) {
   if (ShouldFail(bytes)) {
     throw std::bad_alloc();
   }
-  void* memory = std::malloc(bytes == 0 ? 1 : bytes);
+  // operator new cannot call itself: the memory comes from the C heap.
+  void* memory = std::malloc(bytes == 0 ? 1 : bytes);  // NOLINT(cppcoreguidelines-no-malloc)
   if (memory == nullptr) {
     throw std::bad_alloc();
   }
@@ -91,7 +96,10 @@ void* operator new(std::size_t bytes, const std::nothrow_t& /*tag*/) noexcept {
 void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept {
   return operator new(bytes, tag);
 }
+// What Allocate took from the C heap goes back to it.
+// NOLINTBEGIN(cppcoreguidelines-no-malloc)
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t /*bytes*/) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t /*bytes*/) noexcept { std::free(memory); }
+// NOLINTEND(cppcoreguidelines-no-malloc)

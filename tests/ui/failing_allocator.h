@@ -29,6 +29,8 @@ class Scope {
   explicit Scope(std::size_t bytes) noexcept { FailFrom(bytes); }
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
+  Scope(Scope&&) = delete;
+  Scope& operator=(Scope&&) = delete;
   ~Scope() { Heal(); }
 };
 

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -45,6 +46,8 @@ class CapturedStderr {
   }
   CapturedStderr(const CapturedStderr&) = delete;
   CapturedStderr& operator=(const CapturedStderr&) = delete;
+  CapturedStderr(CapturedStderr&&) = delete;
+  CapturedStderr& operator=(CapturedStderr&&) = delete;
   ~CapturedStderr() {
     std::fflush(stderr);
     dup2(saved_, STDERR_FILENO);
@@ -55,10 +58,10 @@ class CapturedStderr {
     std::fflush(stderr);
     std::rewind(file_);
     QStringList lines;
-    char line[4096];
+    std::array<char, 4096> line{};
     const QString prefix = QStringLiteral("Run-time error: ");
-    while (std::fgets(line, sizeof line, file_) != nullptr) {
-      const QString text = QString::fromUtf8(line).trimmed();
+    while (std::fgets(line.data(), static_cast<int>(line.size()), file_) != nullptr) {
+      const QString text = QString::fromUtf8(line.data()).trimmed();
       if (text.startsWith(prefix)) {
         lines << kReportStart + text.mid(prefix.size());
       }
@@ -92,6 +95,8 @@ class FailOnKey : public QObject {
   FailOnKey(Qt::Key key, std::size_t n) : key_(key), n_(n) { qApp->installEventFilter(this); }
   FailOnKey(const FailOnKey&) = delete;
   FailOnKey& operator=(const FailOnKey&) = delete;
+  FailOnKey(FailOnKey&&) = delete;
+  FailOnKey& operator=(FailOnKey&&) = delete;
   ~FailOnKey() override { failing_allocator::Heal(); }
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
     if (event->type() == QEvent::KeyPress && dynamic_cast<QKeyEvent&>(*event).key() == key_) {
@@ -145,12 +150,12 @@ class FrmMainFailureTest : public WindowFixture {
     QCOMPARE(boxes.Seen().front().title, QStringLiteral("Pet Shop"));
     QCOMPARE(boxes.Seen().front().text, kOutOfMemory);
     QCOMPARE(FieldTexts(), typed);  // nothing the user typed is lost
-    QCOMPARE(window_->Pets()->Count(), 1);
+    QCOMPARE(Window()->Pets()->Count(), 1);
     // The code drawn by the failed add is not given back.
     Key(Qt::Key_Return);
-    QCOMPARE(window_->Pets()->Count(), 2);
-    QCOMPARE(window_->Pets()->Item(" 3")->Breed(), std::string("Beagle"));
-    QCOMPARE(window_->Pets()->Item(" 3")->PetName().size(), std::size_t(kLargeText));
+    QCOMPARE(Window()->Pets()->Count(), 2);
+    QCOMPARE(Window()->Pets()->Item(" 3")->Breed(), std::string("Beagle"));
+    QCOMPARE(Window()->Pets()->Item(" 3")->PetName().size(), std::size_t(kLargeText));
     QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
   }
 #endif
@@ -167,8 +172,8 @@ class FrmMainFailureTest : public WindowFixture {
                QStringList({QStringLiteral("Pet Name: one\n\nAnimal Type: \nBreed: \nColor: "),
                             kOutOfMemory}));
     }
-    QCOMPARE(window_->Pets()->Count(), 3);
-    QCOMPARE(window_->Pets()->Item(" 2")->PetName().size(), std::size_t(kLargeText));
+    QCOMPARE(Window()->Pets()->Count(), 3);
+    QCOMPARE(Window()->Pets()->Item(" 2")->PetName().size(), std::size_t(kLargeText));
     // With memory back, the same display shows all three.
     MessageBoxWatcher again;
     QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
@@ -179,7 +184,7 @@ class FrmMainFailureTest : public WindowFixture {
   // failure is reported, the window is not shown, and the program ends with
   // status 1.
   void aFailedLoadIsReportedAndShowsNoWindow() {
-    window_.reset();
+    ResetWindow();
     // The pets are the last object of their size that the window creates:
     // count those of a window that loads, then fail that one.
     std::size_t of_size = 0;
@@ -229,14 +234,14 @@ class FrmMainFailureTest : public WindowFixture {
     QCOMPARE(field->cursorPosition(), 1);
     QVERIFY(field->grab().size().isValid());  // and it can still be drawn
     QCOMPARE(boxes.Seen().front().title, QStringLiteral("Pet Shop"));
-    QCOMPARE(window_->Pets()->Count(), 1);
-    QCOMPARE(window_->Pets()->Item(" 1")->PetName(), std::string("Rex"));
+    QCOMPARE(Window()->Pets()->Count(), 1);
+    QCOMPARE(Window()->Pets()->Item(" 1")->PetName(), std::string("Rex"));
     // The window goes on working.
     Key(Qt::Key_C, Qt::AltModifier);
     FillFields({"Tom", "Cat", "Tabby", "Grey"});
     Key(Qt::Key_Return);
-    QCOMPARE(window_->Pets()->Count(), 2);
-    QCOMPARE(window_->Pets()->Item(" 2")->PetName(), std::string("Tom"));
+    QCOMPARE(Window()->Pets()->Count(), 2);
+    QCOMPARE(Window()->Pets()->Item(" 2")->PetName(), std::string("Tom"));
     QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
   }
 
@@ -251,8 +256,8 @@ class FrmMainFailureTest : public WindowFixture {
     int done = 0;
     for (std::size_t n = 1;; ++n) {
       const QString at = QStringLiteral("failing allocation %1").arg(n);
-      window_->activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+      Window()->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(Window()));
       Key(Qt::Key_C, Qt::AltModifier);
       field->setFocus();
       Type(QStringLiteral("Bg"));
@@ -320,11 +325,11 @@ class FrmMainFailureTest : public WindowFixture {
     for (n = 1;; ++n) {
       // After a box the window system hands the activation back (the
       // offscreen platform has no window manager to do it).
-      window_->activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+      Window()->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(Window()));
       Key(Qt::Key_C, Qt::AltModifier);
       FillFields(pet);
-      const int count = window_->Pets()->Count();
+      const int count = Window()->Pets()->Count();
       MessageBoxWatcher boxes;
       QStringList reports;
       {
@@ -340,7 +345,7 @@ class FrmMainFailureTest : public WindowFixture {
       const QString at = QStringLiteral("failing allocation %1").arg(n);
       if (!failing_allocator::Failed()) {  // past the last allocation: the add went through
         QVERIFY2(reports.isEmpty(), qPrintable(at));
-        QCOMPARE(window_->Pets()->Count(), count + 1);
+        QCOMPARE(Window()->Pets()->Count(), count + 1);
         QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
         break;
       }
@@ -349,20 +354,20 @@ class FrmMainFailureTest : public WindowFixture {
       QVERIFY2(for_good ? !reports.isEmpty() : reports.size() == 1,
                qPrintable(at + QStringLiteral(": ") + reports.join(u'|')));
       const QString report = reports.front().mid(kReportStart.size());
-      if (window_->Pets()->Count() == count) {
+      if (Window()->Pets()->Count() == count) {
         ++before_stored;
         QCOMPARE(report, QStringLiteral("Out of memory."));
         QVERIFY2(FieldTexts() == typed, qPrintable(at));
       } else if (report.startsWith(QStringLiteral("The pet was added, but "))) {
         ++after_stored;
-        QCOMPARE(window_->Pets()->Count(), count + 1);
+        QCOMPARE(Window()->Pets()->Count(), count + 1);
       } else {
         // The add and the emptying were done; the toolkit's own work on the
         // key after them failed, and the report says so.
         ++after_handler;
         QVERIFY2(report.startsWith(QStringLiteral("The action was done, but ")),
                  qPrintable(at + QStringLiteral(": ") + report));
-        QCOMPARE(window_->Pets()->Count(), count + 1);
+        QCOMPARE(Window()->Pets()->Count(), count + 1);
         QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
       }
     }
@@ -388,8 +393,8 @@ class FrmMainFailureTest : public WindowFixture {
     QCOMPARE(boxes.Texts(),
              QStringList({QStringLiteral("Run-time error:\n\nThe pet was added, but the fields "
                                          "could not be emptied: out of memory.")}));
-    QCOMPARE(window_->Pets()->Count(), 1);
-    QCOMPARE(window_->Pets()->Item(" 1")->PetName(), std::string("Rex"));
+    QCOMPARE(Window()->Pets()->Count(), 1);
+    QCOMPARE(Window()->Pets()->Item(" 1")->PetName(), std::string("Rex"));
   }
 
 #if !defined(_WIN32)  // not on Windows: see above
@@ -404,8 +409,8 @@ class FrmMainFailureTest : public WindowFixture {
     int failures = 0;
     for (std::size_t n = 1;; ++n) {
       const QString at = QStringLiteral("failing allocation %1").arg(n);
-      window_->activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+      Window()->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(Window()));
       MessageBoxWatcher boxes;
       QStringList reports;
       bool escaped = false;
@@ -440,7 +445,7 @@ class FrmMainFailureTest : public WindowFixture {
       QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
       QVERIFY2(!escaped, qPrintable(at));
       QVERIFY2(boxes.Texts() == pets, qPrintable(at));
-      QCOMPARE(window_->Pets()->Count(), 2);
+      QCOMPARE(Window()->Pets()->Count(), 2);
       if (!failing_allocator::Failed()) {
         break;
       }
@@ -466,7 +471,7 @@ class FrmMainFailureTest : public WindowFixture {
     QFETCH(int, kind);
     QFETCH(QString, report);
     MessageBoxWatcher boxes;
-    platform::Guarded(window_.get(), [&] {
+    platform::Guarded(Window(), [&] {
       switch (kind) {
         case 0:
           throw platform::RuntimeError("The key \" 1\" is in use.");

@@ -11,6 +11,8 @@
 #include <QStyleHints>
 #include <QTest>
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -164,7 +166,7 @@ class FrmMainInputTest : public WindowFixture {
     });
     poll.start();
     QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
-    QCOMPARE(window_->focusWidget()->objectName(), QStringLiteral("cmdDisplay"));
+    QCOMPARE(Window()->focusWidget()->objectName(), QStringLiteral("cmdDisplay"));
     // The key is still held: its repeats reach the window after the boxes.
     for (int i = 0; i < 10; ++i) {
       qt_handleKeyEvent(Handle(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
@@ -193,7 +195,7 @@ class FrmMainInputTest : public WindowFixture {
     QCOMPARE(hints->cursorFlashTime(), 0);
     Key(Qt::Key_Return);  // added: the box is empty again
     QCOMPARE(hints->cursorFlashTime(), desktop);
-    window_.reset();
+    ResetWindow();
     QCOMPARE(hints->cursorFlashTime(), desktop);
   }
 
@@ -203,14 +205,14 @@ class FrmMainInputTest : public WindowFixture {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("close");  // 0 Esc, 1 Alt+X, 2 title bar
     QTest::addColumn<int>("then");   // 0 Space, 1 Enter, 2 Alt+A, 3 Alt+D, 4 click Add, 5 posted
-    for (int close = 0; close < 3; ++close) {
-      const char* closes[] = {"Esc", "Alt+X", "title bar"};
-      const char* thens[] = {"Space", "Enter",          "Alt+A",
-                             "Alt+D", "a click on Add", "posted Space and click"};
-      for (int then = 0; then < 6; ++then) {
-        QTest::addRow("%s then %s", closes[close], thens[then])
-            << (then == 0 ? QStringLiteral("cmdAdd") : QStringLiteral("cmdDisplay")) << close
-            << then;
+    const std::array closes = {"Esc", "Alt+X", "title bar"};
+    const std::array thens = {"Space", "Enter",          "Alt+A",
+                              "Alt+D", "a click on Add", "posted Space and click"};
+    for (std::size_t close = 0; close < closes.size(); ++close) {
+      for (std::size_t then = 0; then < thens.size(); ++then) {
+        QTest::addRow("%s then %s", closes.at(close), thens.at(then))
+            << (then == 0 ? QStringLiteral("cmdAdd") : QStringLiteral("cmdDisplay"))
+            << static_cast<int>(close) << static_cast<int>(then);
       }
     }
   }
@@ -270,8 +272,8 @@ class FrmMainInputTest : public WindowFixture {
       QCoreApplication::processEvents();
     });
     QCOMPARE(ended, close != 2);  // the title bar's close ends it once the loop is idle
-    QVERIFY(window_->Pets() == nullptr);
-    QVERIFY(!window_->isVisible());
+    QVERIFY(Window()->Pets() == nullptr);
+    QVERIFY(!Window()->isVisible());
     QVERIFY(boxes.Seen().isEmpty());
   }
 };

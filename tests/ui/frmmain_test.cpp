@@ -17,7 +17,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,10 +38,10 @@ class FrmMainTest : public WindowFixture {
 
  private Q_SLOTS:
   void loadCreatesThePetsAndFocusStartsInPetName() {
-    QVERIFY(window_->Pets() != nullptr);
-    QCOMPARE(window_->Pets()->Count(), 0);
+    QVERIFY(Window()->Pets() != nullptr);
+    QCOMPARE(Window()->Pets()->Count(), 0);
     QCOMPARE(Focused(), QStringLiteral("txtPetName"));
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Pet Shop"));
+    QCOMPARE(Window()->windowTitle(), QStringLiteral("Pet Shop"));
     QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
   }
 
@@ -77,8 +79,7 @@ class FrmMainTest : public WindowFixture {
                                                         {"Label3", "txtBreed"},
                                                         {"Label4", "txtColor"}};
     QStringList chain;
-    for (QWidget* at = window_->nextInFocusChain(); at != window_.get();
-         at = at->nextInFocusChain()) {
+    for (QWidget* at = Window()->nextInFocusChain(); at != Window(); at = at->nextInFocusChain()) {
       if ((at->focusPolicy() & Qt::TabFocus) != 0) {
         chain << at->objectName();
       }
@@ -98,17 +99,19 @@ class FrmMainTest : public WindowFixture {
     std::ranges::sort(by_tab_index, {}, &layout::Control::tab_index);
     QStringList focusable;
     QList<std::pair<QString, QString>> next_after_label;
-    for (auto* at = by_tab_index.begin(); at != by_tab_index.end(); ++at) {
-      if (layout::TakesFocus(at->kind)) {
-        focusable << QString::fromUtf8(at->name);
+    for (std::size_t at = 0; at < by_tab_index.size(); ++at) {
+      const layout::Control& control = by_tab_index.at(at);
+      if (layout::TakesFocus(control.kind)) {
+        focusable << QString::fromUtf8(control.name);
       }
-      if (at->kind != layout::Kind::Label) {
+      if (control.kind != layout::Kind::Label) {
         continue;
       }
-      auto* const buddy = std::ranges::find_if(
-          at + 1, by_tab_index.end(), [](const auto& c) { return layout::TakesFocus(c.kind); });
-      QVERIFY(buddy != by_tab_index.end());
-      next_after_label.append({QString::fromUtf8(at->name), QString::fromUtf8(buddy->name)});
+      const auto after = std::span(by_tab_index).subspan(at + 1);
+      const auto buddy =
+          std::ranges::find_if(after, [](const auto& c) { return layout::TakesFocus(c.kind); });
+      QVERIFY(buddy != after.end());
+      next_after_label.append({QString::fromUtf8(control.name), QString::fromUtf8(buddy->name)});
     }
     QCOMPARE(focusable, tab_order);
     QCOMPARE(next_after_label, buddies);
@@ -185,7 +188,7 @@ class FrmMainTest : public WindowFixture {
   void spaceInATextBoxIsACharacter() {
     Type(QStringLiteral("a b"));
     QCOMPARE(Control<QLineEdit>("txtPetName")->text(), QStringLiteral("a b"));
-    QCOMPARE(window_->Pets()->Count(), 0);
+    QCOMPARE(Window()->Pets()->Count(), 0);
   }
 
   void clickingALabelOrTheFrameKeepsTheFocus() {
@@ -208,13 +211,13 @@ class FrmMainTest : public WindowFixture {
     QFETCH(PetTexts, pet);
     FillFields(pet);
     Key(Qt::Key_Return);
-    QCOMPARE(window_->Pets()->Count(), 1);
+    QCOMPARE(Window()->Pets()->Count(), 1);
     const auto stored = StoredPets().front();
     QCOMPARE(stored.name, pet.name);
     QCOMPARE(stored.type, pet.type);
     QCOMPARE(stored.breed, pet.breed);
     QCOMPARE(stored.color, pet.color);
-    QCOMPARE(window_->Pets()->Item(" 1")->PetName(), pet.name.toStdString());
+    QCOMPARE(Window()->Pets()->Item(" 1")->PetName(), pet.name.toStdString());
     QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
     QCOMPARE(Focused(), QStringLiteral("txtPetName"));
   }
@@ -226,7 +229,7 @@ class FrmMainTest : public WindowFixture {
     QTest::mouseClick(Control("cmdClear"), Qt::LeftButton);
     QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
     QCOMPARE(Focused(), QStringLiteral("txtPetName"));
-    QCOMPARE(window_->Pets()->Count(), 1);
+    QCOMPARE(Window()->Pets()->Count(), 1);
     MessageBoxWatcher boxes;
     QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
     QCOMPARE(boxes.Texts(),
@@ -269,8 +272,8 @@ class FrmMainTest : public WindowFixture {
       QCOMPARE(box.buttons, 1);
     }
     QCOMPARE(exits.count(), 0);  // Esc in a box is the box's own
-    QCOMPARE(window_->Pets()->Count(), 5);
-    QVERIFY(window_->isVisible());
+    QCOMPARE(Window()->Pets()->Count(), 5);
+    QVERIFY(Window()->isVisible());
   }
 
   void messagesShowMarkupAsPlainText() {
@@ -304,7 +307,7 @@ class FrmMainTest : public WindowFixture {
     MessageBoxWatcher boxes;
     QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
     QVERIFY(boxes.Seen().isEmpty());
-    QCOMPARE(window_->Pets()->Count(), 0);
+    QCOMPARE(Window()->Pets()->Count(), 0);
   }
 
   void aLongNameIsStoredAndShownWholeInABoxThatFits() {
@@ -312,13 +315,13 @@ class FrmMainTest : public WindowFixture {
     Control<QLineEdit>("txtPetName")->setFocus();
     Control<QLineEdit>("txtPetName")->insert(name);  // as a paste would
     Key(Qt::Key_Return);
-    QCOMPARE(window_->Pets()->Item(" 1")->PetName().size(), std::size_t{100000});
+    QCOMPARE(Window()->Pets()->Item(" 1")->PetName().size(), std::size_t{100000});
     MessageBoxWatcher boxes(CloseBy::ClickOk);
     QTest::mouseClick(Control("cmdDisplay"), Qt::LeftButton);
     QCOMPARE(boxes.Seen().size(), 1);
     QCOMPARE(boxes.Seen().front().text,
              "Pet Name: " + name + "\n\nAnimal Type: \nBreed: \nColor: ");
-    QVERIFY(boxes.Seen().front().fitsOnScreen);
+    QVERIFY(boxes.Seen().front().fits_on_screen);
   }
 
   void aMegabyteInEachFieldIsAddedAndShownWhole() {
@@ -328,7 +331,7 @@ class FrmMainTest : public WindowFixture {
       Control<QLineEdit>(field)->insert(megabyte);  // as a paste would
     }
     Key(Qt::Key_Return);
-    const auto pet = window_->Pets()->Item(" 1");
+    const auto pet = Window()->Pets()->Item(" 1");
     QCOMPARE(pet->PetName().size(), std::size_t{1} << 20);
     QCOMPARE(pet->Color().size(), std::size_t{1} << 20);
     MessageBoxWatcher boxes(CloseBy::ClickOk);
@@ -336,7 +339,7 @@ class FrmMainTest : public WindowFixture {
     QCOMPARE(boxes.Seen().size(), 1);
     QCOMPARE(boxes.Seen().front().text, "Pet Name: " + megabyte + "\n\nAnimal Type: " + megabyte +
                                             "\nBreed: " + megabyte + "\nColor: " + megabyte);
-    QVERIFY(boxes.Seen().front().fitsOnScreen);
+    QVERIFY(boxes.Seen().front().fits_on_screen);
   }
 
   void exitUnloadsReleasesEveryPetAndEndsTheProgram() {
@@ -347,11 +350,11 @@ class FrmMainTest : public WindowFixture {
     const auto watched = WatchPets();
     QCOMPARE(watched.size(), std::size_t{3});
     QVERIFY(EndsProgram([this] { Key(Qt::Key_Escape); }));
-    QVERIFY(window_->Pets() == nullptr);
+    QVERIFY(Window()->Pets() == nullptr);
     for (const auto& pet : watched) {
       QCOMPARE(pet.UseCount(), std::size_t{1});
     }
-    QVERIFY(!window_->isVisible());
+    QVERIFY(!Window()->isVisible());
   }
 
   void titleBarCloseUnloadsWithoutExitClick() {
@@ -364,9 +367,9 @@ class FrmMainTest : public WindowFixture {
       QApplication::sendEvent(Handle(), &close);
     }));
     QCOMPARE(exits.count(), 0);
-    QVERIFY(window_->Pets() == nullptr);
+    QVERIFY(Window()->Pets() == nullptr);
     QCOMPARE(watched.front().UseCount(), std::size_t{1});
-    QVERIFY(!window_->isVisible());
+    QVERIFY(!Window()->isVisible());
   }
 
   // A screen reader's press on a button clicks it a tenth of a second
@@ -399,7 +402,7 @@ class FrmMainTest : public WindowFixture {
     });
     QCOMPARE(clicks.count(), 1);
     QVERIFY(!ended);
-    QVERIFY(window_->Pets() == nullptr);
+    QVERIFY(Window()->Pets() == nullptr);
     QVERIFY(boxes.Seen().isEmpty());
     QCOMPARE(FieldTexts(), QStringList({"Tom", "Cat", "", ""}));
   }
@@ -421,7 +424,7 @@ class FrmMainTest : public WindowFixture {
 
   void layoutMatchesTheTableInDeviceIndependentPixels() {
     const auto check = [this] {
-      QCOMPARE(window_->size(), QSize(419, 224));
+      QCOMPARE(Window()->size(), QSize(419, 224));
       for (const auto& control : layout::kControls) {
         QWidget* widget = Control(control.name.data());
         const QRect want(control.left / 15, control.top / 15, control.width / 15,
@@ -440,14 +443,14 @@ class FrmMainTest : public WindowFixture {
       }
     };
     check();
-    QCOMPARE(Control("txtPetName")->mapTo(window_.get(), QPoint(0, 0)), QPoint(128, 48));
+    QCOMPARE(Control("txtPetName")->mapTo(Window(), QPoint(0, 0)), QPoint(128, 48));
     QCOMPARE(Control("txtPetName")->size(), QSize(81, 19));
     QCOMPARE(Control("cmdAdd")->pos(), QPoint(312, 24));
     QCOMPARE(Control("cmdAdd")->size(), QSize(81, 33));
     // In the screen's own pixels the window scales with it.
-    const qreal ratio = window_->devicePixelRatioF();
-    QCOMPARE(qreal(window_->grab().size().width()), qRound(419 * ratio) * 1.0);
-    QCOMPARE(qreal(window_->grab().size().height()), qRound(224 * ratio) * 1.0);
+    const qreal ratio = Window()->devicePixelRatioF();
+    QCOMPARE(qreal(Window()->grab().size().width()), qRound(419 * ratio) * 1.0);
+    QCOMPARE(qreal(Window()->grab().size().height()), qRound(224 * ratio) * 1.0);
   }
 
   // A larger default font scales the whole layout, so that no caption or
@@ -470,27 +473,29 @@ class FrmMainTest : public WindowFixture {
     font.setPointSizeF(points);
     QApplication::setFont(font);
     if (newWindow) {
-      window_ = std::make_unique<frmMain>();
-      window_->show();
-      QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+      ResetWindow(std::make_unique<frmMain>());
+      Window()->show();
+      QVERIFY(QTest::qWaitForWindowExposed(Window()));
     } else {
       QCoreApplication::processEvents();  // the toolkit posts the font's change to open windows
     }
     // (The window system applies a new size to a shown window later; the
     // size asked for is known at once.)
-    const QSize client = window_->minimumSize();
+    const QSize client = Window()->minimumSize();
     const qreal scale = client.width() / 419.0;
     if (points <= 9) {
       QCOMPARE(client, QSize(419, 224));
     } else {
       QVERIFY2(scale > 1, qPrintable(QString::number(scale)));
     }
-    QCOMPARE(window_->maximumSize(), client);
+    QCOMPARE(Window()->maximumSize(), client);
     QVERIFY(qAbs(client.height() - 224 * scale) <= 1);
     for (const auto& control : layout::kControls) {
       QWidget* widget = Control(control.name.data());
-      const QRect want(qRound(control.left / 15 * scale), qRound(control.top / 15 * scale),
-                       qRound(control.width / 15 * scale), qRound(control.height / 15 * scale));
+      // 15 twips to the pixel (every entry is a whole number of pixels), then scaled.
+      const auto scaled = [scale](int twips) { return qRound(twips / 15.0 * scale); };
+      const QRect want(scaled(control.left), scaled(control.top), scaled(control.width),
+                       scaled(control.height));
       const QRect got = widget->geometry();
       const auto near = [](int a, int b) { return qAbs(a - b) <= 1; };
       const QString where = QString::fromLatin1(control.name.data());
@@ -540,16 +545,16 @@ class FrmMainTest : public WindowFixture {
   // The layout is fixed, and so is the window's size: it cannot be enlarged
   // or maximised into empty space.
   void theWindowHasAFixedSize() {
-    QCOMPARE(window_->minimumSize(), QSize(419, 224));
-    QCOMPARE(window_->maximumSize(), QSize(419, 224));
-    window_->resize(800, 600);
-    QCOMPARE(window_->size(), QSize(419, 224));
+    QCOMPARE(Window()->minimumSize(), QSize(419, 224));
+    QCOMPARE(Window()->maximumSize(), QSize(419, 224));
+    Window()->resize(800, 600);
+    QCOMPARE(Window()->size(), QSize(419, 224));
     QCOMPARE(Control("cmdExit")->geometry(), QRect(312, 168, 81, 33));
   }
 
   // It is the program's main window, a dialog only in how it is built.
   void screenReadersSeeAWindowNotADialog() {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window_.get());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Window());
     QVERIFY(accessible != nullptr);
     QCOMPARE(accessible->role(), QAccessible::Window);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Pet Shop"));

@@ -45,7 +45,7 @@ PromptView* Content(MessageBoxDialog* box) {
 }
 
 QRect InBox(MessageBoxDialog* box, QWidget* widget) {
-  return QRect(widget->mapTo(box, QPoint(0, 0)), widget->size());
+  return {widget->mapTo(box, QPoint(0, 0)), widget->size()};
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ class MessageBoxTest : public QObject {
       QCOMPARE(view->FirstLineInView(), page - 1);
     });
     QCOMPARE(seen.size(), 1);
-    QVERIFY(seen.front().fitsOnScreen);
+    QVERIFY(seen.front().fits_on_screen);
     QCOMPARE(seen.front().buttons, 1);
   }
 

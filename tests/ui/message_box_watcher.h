@@ -25,7 +25,7 @@ struct SeenBox {
   QString text;
   bool icon = false;  // a picture in the box
   qsizetype buttons = 0;
-  bool fitsOnScreen = false;
+  bool fits_on_screen = false;
 };
 
 // Watches for modal message boxes while the code under test waits in one,

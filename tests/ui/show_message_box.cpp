@@ -8,14 +8,17 @@
 
 #include <QApplication>
 
+#include <cstddef>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "platform/toolkit/message_box/message_box.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  const bool long_name = argc > 1 && std::strcmp(argv[1], "long") == 0;
+  const auto arguments = std::span(argv, static_cast<std::size_t>(argc));
+  const bool long_name = arguments.size() > 1 && std::strcmp(arguments[1], "long") == 0;
   std::string name("ab\0cd", 5);
   if (long_name) {
     name += std::string(5000, 'n');

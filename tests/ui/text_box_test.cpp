@@ -56,7 +56,7 @@ class TextBoxTest : public WindowFixture {
         QString(platform::TextBox::kUndoableLength * 2, QLatin1Char('p')));
     Key(Qt::Key_V, Qt::ControlModifier);
     Key(Qt::Key_Return);
-    QCOMPARE(window_->Pets()->Count(), 1);
+    QCOMPARE(Window()->Pets()->Count(), 1);
     Key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(field->text(), QString());
   }
@@ -108,7 +108,7 @@ class TextBoxTest : public WindowFixture {
       Key(Qt::Key_Return);
       held = counting.LiveBytes();
     }
-    QCOMPARE(window_->Pets()->Item(" 1")->PetName().size(), std::size_t(kLength));
+    QCOMPARE(Window()->Pets()->Item(" 1")->PetName().size(), std::size_t(kLength));
     QVERIFY2(held < 2 * kLength, qPrintable(QString::number(held)));
   }
 
@@ -142,7 +142,7 @@ class TextBoxTest : public WindowFixture {
           QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
           QTest::ignoreMessage(QtWarningMsg, "This plugin does not support grabbing the keyboard");
           QTest::mouseClick(Handle(), Qt::RightButton, {},
-                            field->mapTo(window_.get(), field->rect().center()));
+                            field->mapTo(Window(), field->rect().center()));
           QWidget* menu = QApplication::activePopupWidget();
           QVERIFY(menu != nullptr);
           QVERIFY(QTest::qWaitForWindowExposed(menu));
@@ -155,7 +155,7 @@ class TextBoxTest : public WindowFixture {
       Key(Qt::Key_Return);
       held = counting.LiveBytes();
     }
-    QCOMPARE(window_->Pets()->Item(" 1")->PetName().size(), std::size_t(kLength));
+    QCOMPARE(Window()->Pets()->Item(" 1")->PetName().size(), std::size_t(kLength));
     qInfo("bytes held after the paste and the add: %lld, the name %lld",
           static_cast<long long>(held), static_cast<long long>(kLength));
     QVERIFY2(held < 2 * kLength, qPrintable(QString::number(held)));

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pets/cpets.h"
@@ -30,8 +31,13 @@ Q_DECLARE_METATYPE(MessageBoxWatcher::CloseBy)
 class WindowFixture : public QObject {
   Q_OBJECT
 
- protected:
   std::unique_ptr<frmMain> window_;
+
+ protected:
+  // The window under test, or null once ResetWindow() has destroyed it.
+  [[nodiscard]] frmMain* Window() const { return window_.get(); }
+  // Destroys the window under test and puts `window` (not yet shown) in its place.
+  void ResetWindow(std::unique_ptr<frmMain> window = nullptr) { window_ = std::move(window); }
 
   template <class T = QWidget>
   T* Control(const char* name) const {
