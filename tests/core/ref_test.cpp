@@ -56,9 +56,11 @@ TEST(RefTest, TheLastReferenceEndsTheObject) {
 TEST(RefTest, ACopiedObjectStartsUncounted) {
   int deaths = 0;
   auto original = MakeRef<Counted>(&deaths);
+  // a second reference to the original, which its copy must not carry over
+  const Ref<Counted> twice = original;  // NOLINT(performance-unnecessary-copy-initialization)
   auto copy = MakeRef<Counted>(*original);
   EXPECT_EQ(copy.UseCount(), 1U);
-  EXPECT_EQ(original.UseCount(), 1U);  // the copy took none of its references
+  EXPECT_EQ(original.UseCount(), 2U);
   copy.reset();
   EXPECT_EQ(deaths, 1);
 }
