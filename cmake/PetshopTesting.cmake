@@ -63,5 +63,8 @@ function(petshop_add_qt_test executable)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
     list(APPEND tests ${name})
   endif()
-  set_tests_properties(${tests} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+  # Qt Test counts initTestCase and cleanupTestCase: a program whose test
+  # functions are not slots runs those two only and would pass.
+  set_tests_properties(${tests} PROPERTIES TIMEOUT ${arg_TIMEOUT}
+                       FAIL_REGULAR_EXPRESSION "Totals: [0-2] passed, 0 failed, 0 skipped")
 endfunction()
