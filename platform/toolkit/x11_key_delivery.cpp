@@ -14,10 +14,17 @@
 
 #include <xcb/xcb.h>
 // xkb.h names a field "explicit", a C++ keyword (the toolkit does the same).
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 // NOLINTNEXTLINE(cppcoreguidelines-macro-usage,readability-identifier-naming)
 #define explicit xcb_explicit
 #include <xcb/xkb.h>
 #undef explicit
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 #include <array>
 #include <cstdint>
