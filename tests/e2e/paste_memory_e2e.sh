@@ -38,6 +38,19 @@ unset QT_QPA_PLATFORM
 
 fail() { echo "paste_memory_e2e: $*"; cat "$work/app.log"; exit 1; }
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+# Waits for the report of a refused paste (a second window titled as the
+# main one), closes it with Enter and checks that the program goes on.
+report_closed() {  # $1: the paste, as the failures name it
+  for _ in $(seq 600); do
+    [[ $(visible '^Pet Shop$') -ge 2 ]] && break
+    kill -0 "$app" 2>/dev/null || fail "the program ended during the $1"
+    sleep 0.1
+  done
+  [[ $(visible '^Pet Shop$') -ge 2 ]] || fail "no report of the refused $1"
+  xdotool key Return
+  sleep 0.3
+  kill -0 "$app" 2>/dev/null || fail "the program ended after the report of the $1"
+}
 
 (ulimit -v "$limit_kb" && exec "$program") >"$work/app.log" 2>&1 &
 app=$!
@@ -53,16 +66,7 @@ xclip -quiet -selection clipboard -i "$work/clip" 2>/dev/null &
 clip=$!
 sleep 0.5  # xclip owns the clipboard once it has read its file
 xdotool key ctrl+v
-# The report is a second window titled as the main one.
-for _ in $(seq 600); do
-  [[ $(visible '^Pet Shop$') -ge 2 ]] && break
-  kill -0 "$app" 2>/dev/null || fail "the program ended during the paste"
-  sleep 0.1
-done
-[[ $(visible '^Pet Shop$') -ge 2 ]] || fail "no report of the refused paste"
-xdotool key Return
-sleep 0.3
-kill -0 "$app" 2>/dev/null || fail "the program ended after the report"
+report_closed "paste"
 
 # The same through the X selection and the middle button, on Pet Name
 # (at 168,57 in the window at the layout's scale of 1).
@@ -71,15 +75,7 @@ xclip -quiet -selection primary -i "$work/clip" 2>/dev/null &
 clip=$!
 sleep 0.5
 xdotool mousemove --window "$window" 168 57 click 2
-for _ in $(seq 600); do
-  [[ $(visible '^Pet Shop$') -ge 2 ]] && break
-  kill -0 "$app" 2>/dev/null || fail "the program ended during the middle-button paste"
-  sleep 0.1
-done
-[[ $(visible '^Pet Shop$') -ge 2 ]] || fail "no report of the refused middle-button paste"
-xdotool key Return
-sleep 0.3
-kill -0 "$app" 2>/dev/null || fail "the program ended after the second report"
+report_closed "middle-button paste"
 
 # The typed text stays and the window still draws and works: add it, then
 # Display shows two pets, one box after the other.
