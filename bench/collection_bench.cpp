@@ -76,6 +76,15 @@ const Workload& WorkloadFor(std::size_t n) {
   return *reinterpret_cast<const unsigned char*>(&pet);
 }
 
+// Keeps a look-up's result (a reference or a handle) from being optimised
+// away: its address escapes, so the object must exist. (Google Benchmark
+// 1.9 deprecates DoNotOptimize on a const reference.)
+template <typename Found>
+void Keep(const Found& found) {
+  const Found* address = &found;
+  benchmark::DoNotOptimize(address);
+}
+
 // The same operations on each contender; each hands out a pet its own way
 // (CPets and FairDict a counted reference from Item and none in an
 // enumeration step, FnvCompactDict a plain one everywhere).
@@ -159,12 +168,12 @@ void Run(benchmark::State& state, Phase phase) {
       }
       case Phase::ItemInOrder:
         for (std::size_t i = 0; i < n; ++i) {
-          benchmark::DoNotOptimize(kept->Item(w.codes[i]));
+          Keep(kept->Item(w.codes[i]));
         }
         break;
       case Phase::ItemShuffled:
         for (const std::size_t i : w.shuffled) {
-          benchmark::DoNotOptimize(kept->Item(w.codes[i]));
+          Keep(kept->Item(w.codes[i]));
         }
         break;
       case Phase::Enumerate:

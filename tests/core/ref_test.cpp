@@ -32,8 +32,12 @@ TEST(RefTest, TheLastReferenceEndsTheObject) {
     Ref<Counted> copy = first;
     Ref<Counted> from_pointer(first.get());
     EXPECT_EQ(first.UseCount(), 3U);
-    copy = copy;  // NOLINT(clang-diagnostic-self-assign-overloaded): what is tested
-    from_pointer = std::move(from_pointer);  // NOLINT(clang-diagnostic-self-move)
+    // Through a second name, as self-assignment happens in real code (through
+    // aliases): the compilers warn only of the spelled-out form.
+    const Ref<Counted>& same_copy = copy;
+    copy = same_copy;
+    Ref<Counted>& same_pointer = from_pointer;
+    from_pointer = std::move(same_pointer);
     EXPECT_EQ(first.UseCount(), 3U);
     Ref<Counted> moved = std::move(copy);
     EXPECT_EQ(copy, nullptr);  // NOLINT(bugprone-use-after-move): what is tested
