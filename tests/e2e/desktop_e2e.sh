@@ -176,7 +176,7 @@ WAYLAND_DISPLAY=petshop-test QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
 app=$!
 sent=
 for _ in $(seq 200); do
-  sent=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\(.*\)").*/\1/p' "$work/app.log" | head -n1)
+  sent=$(sed -n 's/.*xdg_toplevel[@#][0-9]*\.set_app_id("\(.*\)").*/\1/p' "$work/app.log" | head -n1)
   [[ -n $sent ]] && break
   kill -0 "$app" 2>/dev/null || break
   sleep 0.05

@@ -48,12 +48,14 @@ for _ in $(seq 200); do [[ -S $XDG_RUNTIME_DIR/petshop-wayland ]] && break; slee
 WAYLAND_DISPLAY=petshop-wayland QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
   "$program" >"$work/app.log" 2>&1 &
 app=$!
-toplevels() { grep -c 'xdg_surface@[0-9]*\.get_toplevel' "$work/app.log" || true; }
+# The client library's log names an object interface@id (libwayland 1.21)
+# or interface#id (1.23).
+toplevels() { grep -c 'xdg_surface[@#][0-9]*\.get_toplevel' "$work/app.log" || true; }
 # Whether the newest window has the keyboard: the compositor's last keyboard
 # enter went to its surface, after the window was made.
 newest_focused() {
-  awk '/get_xdg_surface/ { match($0, /wl_surface@[0-9]+/); newest = substr($0, RSTART, RLENGTH) }
-       /wl_keyboard@[0-9]+\.enter/ { match($0, /wl_surface@[0-9]+/); focus = substr($0, RSTART, RLENGTH) }
+  awk '/get_xdg_surface/ { match($0, /wl_surface[@#][0-9]+/); newest = substr($0, RSTART, RLENGTH) }
+       /wl_keyboard[@#][0-9]+\.enter/ { match($0, /wl_surface[@#][0-9]+/); focus = substr($0, RSTART, RLENGTH) }
        /get_xdg_surface/ { focus = "" }
        END { exit !(newest != "" && focus == newest) }' "$work/app.log"
 }
