@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -561,14 +562,55 @@ class FrmMainTest : public WindowFixture {
     QCOMPARE(accessible->childCount(), 5);  // the frame and the four buttons
   }
 
+  // Every control's caption as the window shows it, with its access key:
+  // a failure names the control and both captions.
+  void captionsShowTheirAccessKeys_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("caption");
+    const std::array<std::pair<const char*, const char*>, 13> rows{{
+        {"fraAddPet", "Pet Information"},
+        {"Label1", "Pet &Name"},
+        {"txtPetName", ""},
+        {"Label2", "Animal &Type"},
+        {"txtAnimalType", ""},
+        {"Label3", "&Breed"},
+        {"txtBreed", ""},
+        {"Label4", "C&olor"},
+        {"txtColor", ""},
+        {"cmdAdd", "&Add Pet"},
+        {"cmdDisplay", "&Display Pets"},
+        {"cmdClear", "&Clear"},
+        {"cmdExit", "E&xit"},
+    }};
+    for (const auto& [control, caption] : rows) {
+      QTest::addRow("%s \"%s\"", control, caption) << control << caption;
+    }
+  }
+
   void captionsShowTheirAccessKeys() {
-    QCOMPARE(Control<QGroupBox>("fraAddPet")->title(), QStringLiteral("Pet Information"));
-    QCOMPARE(Control<QLabel>("Label1")->text(), QStringLiteral("Pet &Name"));
-    QCOMPARE(Control<QLabel>("Label4")->text(), QStringLiteral("C&olor"));
-    QCOMPARE(Control<QPushButton>("cmdExit")->text(), QStringLiteral("E&xit"));
+    QFETCH(QString, control);
+    QFETCH(QString, caption);
+    const QWidget* widget = Control<QWidget>(qPrintable(control));
+    QString shown;
+    if (const auto* frame = qobject_cast<const QGroupBox*>(widget); frame != nullptr) {
+      shown = frame->title();
+    } else if (const auto* label = qobject_cast<const QLabel*>(widget); label != nullptr) {
+      shown = label->text();
+    } else if (const auto* field = qobject_cast<const QLineEdit*>(widget); field != nullptr) {
+      shown = field->text();
+    } else if (const auto* button = qobject_cast<const QPushButton*>(widget); button != nullptr) {
+      shown = button->text();
+    } else {
+      QFAIL(qPrintable(control + QStringLiteral(" is none of a frame, label, field or button")));
+    }
+    QCOMPARE(shown, caption);
+  }
+
+  // Enter clicks Add Pet, and no other button.
+  void addPetIsTheOneDefaultButton() {
     QVERIFY(Control<QPushButton>("cmdAdd")->isDefault());
     for (const char* other : {"cmdDisplay", "cmdClear", "cmdExit"}) {
-      QVERIFY(!Control<QPushButton>(other)->isDefault());
+      QVERIFY2(!Control<QPushButton>(other)->isDefault(), other);
     }
   }
 

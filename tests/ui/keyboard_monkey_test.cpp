@@ -181,7 +181,12 @@ class KeyboardMonkeyTest : public WindowFixture {
       step.exits = true;
     } else {
       Key(kKeys.at(which), Qt::AltModifier);
-      QCOMPARE(clicked.count(), 1);  // at once, before the next key
+      // At once, before the next key.
+      QVERIFY2(clicked.count() == 1,
+               qPrintable(QStringLiteral("%1 clicked %2 times, not once, by %3")
+                              .arg(QLatin1String(kNames.at(which)))
+                              .arg(clicked.count())
+                              .arg(step.event)));
       Click(model, QString::fromLatin1(kNames.at(which)), step);
     }
   }
