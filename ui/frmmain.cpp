@@ -18,10 +18,14 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 #include <new>
+#include <ranges>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "pets/cpets.h"
 #include "platform/core/runtime_error.h"
@@ -56,36 +60,6 @@ int ToPixels(int twips, qreal scale) {
 QRect ToPixels(const layout::Control& control, qreal scale) {
   return {ToPixels(control.left, scale), ToPixels(control.top, scale),
           ToPixels(control.width, scale), ToPixels(control.height, scale)};
-}
-
-// Creates the control of an entry of the table, named as the entry names it.
-// The entry's kind fixes the control's type.
-template <layout::Kind kKind>
-auto Make(const layout::ControlOf<kKind>& control, QWidget* container) {
-  const QString caption = QString::fromUtf8(control.caption);
-  auto* widget = [&] {
-    if constexpr (kKind == layout::Kind::Frame) {
-      auto* frame = new QGroupBox(caption, container);
-      // The caption at the left in any language: the toolkit draws text in
-      // the application's direction, not the window's, and mirrors a plain
-      // left alignment where the language is written right to left.
-      frame->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-      return frame;
-    } else if constexpr (kKind == layout::Kind::Label) {
-      auto* label = new QLabel(caption, container);
-      // Set against the right edge of its box, next to its text box.
-      label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      return label;
-    } else if constexpr (kKind == layout::Kind::TextBox) {
-      auto* text_box = new platform::TextBox(container);
-      text_box->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
-      return text_box;
-    } else {
-      return new QPushButton(caption, container);
-    }
-  }();
-  widget->setObjectName(QString::fromUtf8(control.name));
-  return widget;
 }
 
 void Place(QWidget* widget, const layout::Control& control, qreal scale) {
@@ -201,53 +175,90 @@ void frmMain::UpdateCaretBlink() {
   QGuiApplication::styleHints()->setCursorFlashTime(steady ? 0 : user_flash_time_);
 }
 
+// Creates a control of the toolkit's class `Widget` in `container`, named
+// and captioned as its row says, and keeps it with its row for the layout
+// and the tab order.
+template <typename Widget>
+Widget* frmMain::Create(const layout::Control& row, QWidget* container) {
+  auto* widget = new Widget(container);
+  widget->setObjectName(QString::fromUtf8(row.name));
+  const QString caption = QString::fromUtf8(row.caption);
+  if constexpr (std::is_same_v<Widget, QGroupBox>) {
+    widget->setTitle(caption);
+    // The caption at the left in any language: the toolkit draws text in the
+    // application's direction, not the window's, and mirrors a plain left
+    // alignment where the language is written right to left.
+    widget->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  } else if constexpr (std::is_same_v<Widget, QLabel>) {
+    widget->setText(caption);
+    // Set against the right edge of its box, next to its text box.
+    widget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  } else if constexpr (std::is_same_v<Widget, platform::TextBox>) {
+    widget->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
+  } else {
+    static_assert(std::is_same_v<Widget, QPushButton>);
+    widget->setText(caption);
+  }
+  controls_.emplace_back(widget, &row);
+  return widget;
+}
+
 void frmMain::CreateControls() {
-  // Containers first, as the table lists them.
-  layout::ForEachControl([this](const auto& control) {
-    QWidget* const container = control.container == layout::kWindow
-                                   ? this
-                                   : findChild<QWidget*>(QString::fromUtf8(control.container));
-    this->*control.member = Make(control, container);
-  });
+  controls_.reserve(layout::kControls.size());
+  fraAddPet = Create<QGroupBox>(layout::kFraAddPet, this);
+  Label1 = Create<QLabel>(layout::kLabel1, fraAddPet);
+  txtPetName = Create<platform::TextBox>(layout::kTxtPetName, fraAddPet);
+  Label2 = Create<QLabel>(layout::kLabel2, fraAddPet);
+  txtAnimalType = Create<platform::TextBox>(layout::kTxtAnimalType, fraAddPet);
+  Label3 = Create<QLabel>(layout::kLabel3, fraAddPet);
+  txtBreed = Create<platform::TextBox>(layout::kTxtBreed, fraAddPet);
+  Label4 = Create<QLabel>(layout::kLabel4, fraAddPet);
+  txtColor = Create<platform::TextBox>(layout::kTxtColor, fraAddPet);
+  cmdAdd = Create<QPushButton>(layout::kCmdAdd, this);
+  cmdDisplay = Create<QPushButton>(layout::kCmdDisplay, this);
+  cmdClear = Create<QPushButton>(layout::kCmdClear, this);
+  cmdExit = Create<QPushButton>(layout::kCmdExit, this);
 
-  // Then what ties each to the others, once all exist.
-  std::array<QWidget*, layout::kControls.size()> by_tab_index{};  // those that take the focus
-  layout::ForEachControl([this, &by_tab_index](const auto& control) {
-    using Entry = std::remove_cvref_t<decltype(control)>;
-    auto* const widget = this->*control.member;
-    if constexpr (std::is_same_v<Entry, layout::Label>) {
-      // Its access key passes the focus to the text box beside it.
-      widget->setBuddy(this->*control.buddy);
-    } else if constexpr (std::is_same_v<Entry, layout::Button>) {
-      connect(widget, &QPushButton::clicked, this, [this, handler = control.on_click] {
-        platform::Guarded(this, [this, handler] { (this->*handler)(); });
-      });
-    }
-    if (layout::TakesFocus(control.kind)) {
-      widget->installEventFilter(this);  // access keys, held keys: see eventFilter
-      by_tab_index.at(static_cast<std::size_t>(control.tab_index)) = widget;
-    }
-  });
+  // A label's access key passes the focus to the text box beside it.
+  Label1->setBuddy(txtPetName);
+  Label2->setBuddy(txtAnimalType);
+  Label3->setBuddy(txtBreed);
+  Label4->setBuddy(txtColor);
 
-  // The tab order, by tab index; the labels and the frame take no focus.
+  const std::array<std::pair<QPushButton*, void (frmMain::*)()>, 4> handlers{{
+      {cmdAdd, &frmMain::cmdAdd_Click},
+      {cmdDisplay, &frmMain::cmdDisplay_Click},
+      {cmdClear, &frmMain::cmdClear_Click},
+      {cmdExit, &frmMain::cmdExit_Click},
+  }};
+  for (const auto& [button, handler] : handlers) {
+    connect(button, &QPushButton::clicked, this,
+            [this, handler] { platform::Guarded(this, [this, handler] { (this->*handler)(); }); });
+  }
+  cmdAdd->setDefault(true);
+
+  // The tab order, by tab index, of those that take the focus (the labels
+  // and the frame take none).
+  std::vector<std::pair<QWidget*, const layout::Control*>> focusable;
+  std::ranges::copy_if(controls_, std::back_inserter(focusable), [](const auto& control) {
+    return layout::TakesFocus(control.second->kind);
+  });
+  std::ranges::sort(focusable, {}, [](const auto& control) { return control.second->tab_index; });
   QWidget* previous = nullptr;
-  for (QWidget* widget : by_tab_index) {
-    if (widget == nullptr) {
-      continue;
-    }
+  for (QWidget* widget : focusable | std::views::keys) {
+    widget->installEventFilter(this);  // access keys, held keys: see eventFilter
     if (previous != nullptr) {
       QWidget::setTabOrder(previous, widget);
     }
     previous = widget;
   }
-
-  cmdAdd->setDefault(true);
 }
 
 void frmMain::ApplyLayout() {
   const qreal scale = LayoutScale(font());
-  layout::ForEachControl(
-      [this, scale](const auto& control) { Place(this->*control.member, control, scale); });
+  for (const auto& [widget, row] : controls_) {
+    Place(widget, *row, scale);
+  }
   // Fixed: the window neither grows nor shrinks, so it cannot be maximised
   // into empty space.
   setFixedSize(ToPixels(layout::kClientWidth, scale), ToPixels(layout::kClientHeight, scale));

@@ -4,6 +4,8 @@
 #include <QDialog>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCloseEvent;
 class QEvent;
@@ -14,7 +16,7 @@ class QLineEdit;
 class QPushButton;
 class CPets;
 namespace layout {
-struct Table;
+struct Control;
 }
 
 // The program's one window: four labelled entry fields in the frame
@@ -50,11 +52,9 @@ class frmMain final : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The table of the controls (ui/control_table.h) names the members that
-  // hold them and the buttons' click handlers.
-  friend struct layout::Table;
-
   void CreateControls();
+  template <typename Widget>
+  Widget* Create(const layout::Control& row, QWidget* container);
   void ApplyLayout();
   void UpdateCaretBlink();
   void Form_Load();
@@ -78,6 +78,10 @@ class frmMain final : public QDialog {
   QPushButton* cmdDisplay = nullptr;
   QPushButton* cmdClear = nullptr;
   QPushButton* cmdExit = nullptr;
+
+  // Each control with its row of the table (ui/control_table.h), in the
+  // order of creation.
+  std::vector<std::pair<QWidget*, const layout::Control*>> controls_;
 
   int user_flash_time_;  // the caret's blink as the desktop sets it
 
