@@ -343,8 +343,8 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
     if (focused && !QGuiApplicationPrivate::instance()->isWindowBlocked(window)) {
       // Renamed in Qt 6.7, with the same meaning and arguments.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
-      QWindowSystemInterface::handleFocusWindowChanged<
-          QWindowSystemInterface::SynchronousDelivery>(window, Qt::ActiveWindowFocusReason);
+      QWindowSystemInterface::handleFocusWindowChanged<QWindowSystemInterface::SynchronousDelivery>(
+          window, Qt::ActiveWindowFocusReason);
 #else
       QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
           window, Qt::ActiveWindowFocusReason);
