@@ -124,6 +124,13 @@ void ReportFocusAfterEmptying(QLineEdit& box, bool had_focus) noexcept {
   }
 }
 
+// A field's text as a pet keeps it: UTF-8 in a string of its own length.
+// QString::toStdString() of Qt 6.11 (not of 6.8) converts into a string
+// made for the worst case, 3 bytes a character, and shortens it without
+// giving the rest back: a pet would keep 30 MB for a name of 10^7 letters.
+// A QByteArray's conversion copies just its bytes.
+std::string StoredText(const QString& text) { return text.toUtf8().toStdString(); }
+
 }  // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -334,10 +341,10 @@ void frmMain::cmdAdd_Click() {
   static const auto* const kAddedNotEmptied = new platform::RuntimeError(
       "The pet was added, but the fields could not be emptied: out of memory.");
   std::string pet_code = objPets->NextPetCode();
-  std::string pet_name = txtPetName->text().toStdString();
-  std::string animal_type = txtAnimalType->text().toStdString();
-  std::string breed = txtBreed->text().toStdString();
-  std::string color = txtColor->text().toStdString();
+  std::string pet_name = StoredText(txtPetName->text());
+  std::string animal_type = StoredText(txtAnimalType->text());
+  std::string breed = StoredText(txtBreed->text());
+  std::string color = StoredText(txtColor->text());
   objPets->Add(std::move(pet_name), std::move(animal_type), std::move(breed), std::move(color),
                std::move(pet_code));
   try {
