@@ -238,7 +238,8 @@ void frmMain::CreateControls() {
       {cmdClear, &frmMain::cmdClear_Click},
       {cmdExit, &frmMain::cmdExit_Click},
   }};
-  for (const auto& [button, handler] : handlers) {
+  for (const auto& [button, click] : handlers) {
+    const auto handler = click;  // a copy: clang 14 captures no structured binding
     connect(button, &QPushButton::clicked, this,
             [this, handler] { platform::Guarded(this, [this, handler] { (this->*handler)(); }); });
   }
@@ -247,12 +248,13 @@ void frmMain::CreateControls() {
   // The tab order, by tab index, of those that take the focus (the labels
   // and the frame take none).
   std::vector<std::pair<QWidget*, const layout::Control*>> focusable;
-  std::ranges::copy_if(controls_, std::back_inserter(focusable), [](const auto& control) {
-    return layout::TakesFocus(control.second->kind);
+  std::copy_if(controls_.begin(), controls_.end(), std::back_inserter(focusable),
+               [](const auto& control) { return layout::TakesFocus(control.second->kind); });
+  std::sort(focusable.begin(), focusable.end(), [](const auto& one, const auto& other) {
+    return one.second->tab_index < other.second->tab_index;
   });
-  std::ranges::sort(focusable, {}, [](const auto& control) { return control.second->tab_index; });
   QWidget* previous = nullptr;
-  for (QWidget* widget : focusable | std::views::keys) {
+  for (const auto& [widget, row] : focusable) {
     widget->installEventFilter(this);  // access keys, held keys: see eventFilter
     if (previous != nullptr) {
       QWidget::setTabOrder(previous, widget);
