@@ -73,9 +73,10 @@ QString WaylandFailure(const QString& socket) {
     std::memcpy(&address.sun_path[0], path.constData(), static_cast<std::size_t>(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0) {
-      // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket call's own type
-      const int result =
-          ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+      // The socket calls take every address as a sockaddr.
+      const auto* any = reinterpret_cast<const sockaddr*>(  // NOLINT(*-reinterpret-cast)
+          &address);
+      const int result = ::connect(fd, any, sizeof(address));
       const int error = errno;
       ::close(fd);
       if (result == 0) {
