@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -20,6 +24,39 @@ namespace {
 
 QString ParserText(const char* text) {
   return QCoreApplication::translate("QCommandLineParser", text);
+}
+
+#if defined(Q_OS_WIN)
+// A program of Windows' GUI subsystem has no console of its own, and cmd or
+// PowerShell do not lend it theirs: what it prints goes nowhere unless its
+// output was redirected (a pipe, a file). Without either, the text is shown
+// in a message box, as QCommandLineParser's showHelp() and showVersion() do
+// on Windows (not used: they end the process with exit()).
+bool NowhereToPrint() {
+  if (GetConsoleWindow() != nullptr) {
+    return false;
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  GetStartupInfoW(&startup);
+  return (startup.dwFlags & STARTF_USESTDHANDLES) == 0U;
+}
+#endif
+
+// Prints `text` on `stream`, or on Windows shows it when there is nowhere
+// to print it: an information box for help and version, an error box for an
+// error.
+void Tell(std::FILE* stream, const QString& text) {
+#if defined(Q_OS_WIN)
+  if (NowhereToPrint()) {
+    const UINT icon = stream == stderr ? MB_ICONERROR : MB_ICONINFORMATION;
+    MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()),
+                reinterpret_cast<const wchar_t*>(QCoreApplication::applicationName().utf16()),
+                MB_OK | MB_TOPMOST | MB_SETFOREGROUND | icon);
+    return;
+  }
+#endif
+  std::fputs(qPrintable(text), stream);
 }
 
 // The parser's own messages are printed here rather than by process(),
@@ -48,17 +85,19 @@ int Parse(const ProgramInfo& program) {
   if (!error.isEmpty()) {
     // GNU's second line points at --help; this one is built from the
     // toolkit's texts so that it is in the same language as the first.
-    std::fprintf(stderr, "%s: %s\n%s --help: %s\n", program.name, qPrintable(error), program.name,
-                 qPrintable(help.description()));
+    Tell(stderr, QStringLiteral("%1: %2\n%1 --help: %3\n")
+                     .arg(QString::fromUtf8(program.name), error, help.description()));
     return 1;
   }
   if (parser.isSet(help)) {
-    std::fputs(qPrintable(parser.helpText()), stdout);
+    Tell(stdout, parser.helpText());
     return 0;
   }
   if (parser.isSet(version)) {
-    std::printf("%s %s\n%s\n%s\n", program.name, program.version, program.copyright,
-                program.license);
+    Tell(stdout,
+         QStringLiteral("%1 %2\n%3\n%4\n")
+             .arg(QString::fromUtf8(program.name), QString::fromUtf8(program.version),
+                  QString::fromUtf8(program.copyright), QString::fromUtf8(program.license)));
     return 0;
   }
   return -1;  // nothing asked: "--" alone

@@ -13,7 +13,17 @@
 #include <QRegularExpression>
 #include <QTranslator>
 
+#if defined(Q_OS_UNIX)
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,6 +61,58 @@ ReportState& State() {
 
 QString Environment(const char* name) { return qEnvironmentVariable(name); }
 
+// Why the compositor's socket took no connection. The toolkit's plugin says
+// it in the system's words, in the user's language, or not at all, and the
+// toolkit has no call that tells: the socket is tried once more here.
+QString WaylandFailure(const QString& socket) {
+#if defined(Q_OS_UNIX)
+  const QByteArray path = QFile::encodeName(socket);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (static_cast<std::size_t>(path.size()) < sizeof(address.sun_path)) {
+    std::memcpy(&address.sun_path[0], path.constData(), static_cast<std::size_t>(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+      // The socket calls take every address as a sockaddr.
+      const auto* any = reinterpret_cast<const sockaddr*>(  // NOLINT(*-reinterpret-cast)
+          &address);
+      const int result = ::connect(fd, any, sizeof(address));
+      const int error = errno;
+      ::close(fd);
+      if (result == 0) {
+        return QStringLiteral("cannot start the Wayland platform with the compositor at \"%1\"")
+            .arg(socket);
+      }
+      switch (error) {
+        case ENOENT:
+          return QStringLiteral("no Wayland compositor at \"%1\" (no such socket)").arg(socket);
+        case ECONNREFUSED:
+          return QStringLiteral("the Wayland compositor at \"%1\" refused the connection")
+              .arg(socket);
+        case EACCES:
+          return QStringLiteral("no permission to connect to the Wayland compositor at \"%1\"")
+              .arg(socket);
+        default:
+          break;
+      }
+    }
+  }
+#endif
+  return QStringLiteral("cannot connect to a Wayland compositor at \"%1\"").arg(socket);
+}
+
+// A platform plugin the toolkit did not find, with the Debian package that
+// brings it where Debian ships it apart from the toolkit's base.
+QString NotInstalled(const QString& plugin) {
+  QString text = QStringLiteral("the platform plugin \"%1\" is not installed").arg(plugin);
+#if defined(Q_OS_LINUX)
+  if (plugin.startsWith(QLatin1String("wayland"))) {
+    text += QStringLiteral(" (Debian package qt6-wayland)");
+  }
+#endif
+  return text;
+}
+
 // What a platform plugin needs to start, in the user's words.
 QString WhatIsMissing(const QString& plugin) {
   if (plugin == QLatin1String("xcb")) {
@@ -68,7 +130,7 @@ QString WhatIsMissing(const QString& plugin) {
       socket = runtime.isEmpty() ? QStringLiteral("$XDG_RUNTIME_DIR/") + socket
                                  : runtime + QLatin1Char('/') + socket;
     }
-    return QStringLiteral("cannot connect to a Wayland compositor at \"%1\"").arg(socket);
+    return WaylandFailure(socket);
   }
   if (plugin == QLatin1String("linuxfb")) {
     // The device named in the platform's parameters ("linuxfb:fb=/dev/fb1"),
@@ -98,6 +160,9 @@ QString WhatIsMissing(const QString& plugin) {
   // of its own; without one, the platform asked for is the one that failed.
   // A fatal error of another kind is passed on as it is, in one line.
   static const QRegularExpression kTriedPlugin(QStringLiteral("platform plugin \"([^\"]+)\""));
+  // "Could not find" a plugin that is not installed; "Could not load" one
+  // that is there and could not start.
+  static const QLatin1String kNotFound("Could not find ");
   if (!fatal.contains(QLatin1String("platform plugin"))) {
     std::fprintf(stderr, "%s: %s\n", State().program->name,
                  qPrintable(fatal.section(QLatin1Char('\n'), 0, 0)));
@@ -105,10 +170,14 @@ QString WhatIsMissing(const QString& plugin) {
     std::_Exit(1);
   }
   QStringList plugins;
+  QStringList not_installed;
   for (const HeldMessage& message : State().held) {
     const QRegularExpressionMatch match = kTriedPlugin.match(message.text);
     if (match.hasMatch() && !plugins.contains(match.captured(1))) {
       plugins.append(match.captured(1));
+      if (message.text.startsWith(kNotFound)) {
+        not_installed.append(match.captured(1));
+      }
     }
   }
   if (plugins.isEmpty()) {
@@ -118,7 +187,7 @@ QString WhatIsMissing(const QString& plugin) {
   }
   QStringList missing;
   for (const QString& plugin : plugins) {
-    missing.append(WhatIsMissing(plugin));
+    missing.append(not_installed.contains(plugin) ? NotInstalled(plugin) : WhatIsMissing(plugin));
   }
   std::fprintf(stderr, "%s: %s\n", State().program->name,
                qPrintable(missing.join(QStringLiteral("; "))));

@@ -11,7 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstddef>
+#include <cstring>
 
 #include "tests/ui/strict_warnings.h"
 
@@ -68,7 +74,21 @@ class CommandLineTest final : public QObject {
   }
 
  private Q_SLOTS:
-  void initTestCase() { QVERIFY(runtime_.isValid()); }
+  void initTestCase() {
+    QVERIFY(runtime_.isValid());
+    // A socket bound and closed, never listened on: a connection to it is refused.
+    const QByteArray stale = QFile::encodeName(runtime_.filePath(QStringLiteral("stale")));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(static_cast<std::size_t>(stale.size()) < sizeof(address.sun_path));
+    std::memcpy(&address.sun_path[0], stale.constData(), static_cast<std::size_t>(stale.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket call's own type
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    ::close(fd);
+    QCOMPARE(bound, 0);
+  }
   void init() { petshop_testing::FailOnUnexpectedWarnings(); }
 
   // Each row runs in English and in German (the toolkit's translations,
@@ -178,21 +198,32 @@ class CommandLineTest final : public QObject {
                                     << no_display;
     QTest::newRow("wayland, no compositor")
         << QList<Environment>{{"QT_QPA_PLATFORM", "wayland"}}
-        << QStringLiteral("petshop: cannot connect to a Wayland compositor at \"%1/wayland-0\"\n")
+        << QStringLiteral("petshop: no Wayland compositor at \"%1/wayland-0\" (no such socket)\n")
                .arg(runtime_.path())
         << QStringList{};
     QTest::newRow("wayland, a socket named but absent")
         << QList<Environment>{{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "nowhere"}}
-        << QStringLiteral("petshop: cannot connect to a Wayland compositor at \"%1/nowhere\"\n")
+        << QStringLiteral("petshop: no Wayland compositor at \"%1/nowhere\" (no such socket)\n")
+               .arg(runtime_.path())
+        << QStringList{};
+    // A compositor that ended and left its socket behind.
+    QTest::newRow("wayland, a socket nobody listens on")
+        << QList<Environment>{{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "stale"}}
+        << QStringLiteral(
+               "petshop: the Wayland compositor at \"%1/stale\" refused the connection\n")
                .arg(runtime_.path())
         << QStringList{};
     QTest::newRow("wayland, then X11, neither there")
         << QList<Environment>{{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":8765"}}
         << QStringLiteral(
-               "petshop: cannot connect to a Wayland compositor at \"%1/wayland-0\"; "
+               "petshop: no Wayland compositor at \"%1/wayland-0\" (no such socket); "
                "cannot open display \":8765\" (X11)\n")
                .arg(runtime_.path())
         << no_display;
+    QTest::newRow("a platform plugin not installed")
+        << QList<Environment>{{"QT_QPA_PLATFORM", "nosuch"}}
+        << "petshop: the platform plugin \"nosuch\" is not installed\n"
+        << QStringList{};
     // The framebuffer plugin starts without its device and has no screen.
     QTest::newRow("linuxfb, no framebuffer")
         << QList<Environment>{{"QT_QPA_PLATFORM", "linuxfb"}}

@@ -6,7 +6,10 @@
 # person would with real keys: the window "Pet Shop" appears, a pet typed
 # and added with Enter shows in its box after Alt+D (its text copied with
 # Ctrl+A, Ctrl+C), the box closes on Enter, and Esc ends the program with
-# status 0.   zip_e2e.sh ZIP [SCREENSHOT_DIR]
+# status 0. The zip carries the licences of all it holds; --version, --help
+# and a bad option, started with no console, show their text in a message
+# box. zip_e2e.sh ZIP [SCREENSHOT_DIR]   (PETSHOP_READ_MESSAGE_BOX: the
+# test's read_message_box.exe)
 set -euo pipefail
 zip=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
@@ -53,6 +56,38 @@ folder=$(basename "$zip" .zip)
 # reach, so the program runs on what the zip carries or not at all.
 rm -f "$WINEPREFIX"/dosdevices/[d-z]:
 cd "$WINEPREFIX/drive_c"
+
+# The licences: the program's, and for each program and DLL in the zip the
+# licence its README names, the texts those refer to, and where the
+# toolkit's source is; text files as Windows reads them (CR LF).
+licenses=$folder/licenses
+for text in "$folder/LICENSE.txt" "$licenses"/*.txt; do
+  ! grep -qv $'\r$' "$text" || fail "$text has lines that do not end in CR LF"
+done
+grep -q '^MIT License' "$folder/LICENSE.txt" || fail "LICENSE.txt is not the program's MIT licence"
+readme=$licenses/README.txt
+[[ -f $readme ]] || fail "the zip has no $readme"
+while IFS= read -r -d '' binary; do
+  grep -qF "$(basename "$binary")" "$readme" || fail "$readme says nothing of $binary"
+done < <(find "$folder" \( -iname '*.dll' -o -iname '*.exe' \) -print0)
+while IFS= read -r named; do
+  [[ -f $licenses/$named ]] || fail "$readme names $named, which the zip does not hold"
+done < <(grep -oE '[A-Za-z0-9.+_-]+\.txt' "$readme" | grep -vx 'LICENSE.txt' | sort -u)
+while IFS= read -r text; do
+  [[ -f $licenses/$text.txt ]] || fail "a copyright file refers to $text, which the zip does not hold"
+done < <(cat "$licenses"/*-copyright.txt | tr -d '\r' |
+         grep -oE '/usr/share/common-licenses/[A-Za-z0-9.+_-]*[A-Za-z0-9+_-]' | sed 's|.*/||' | sort -u)
+# has FILE PATTERN WHAT: FILE holds a line matching PATTERN, else WHAT fails.
+has() { grep -qE "$2" "$1" 2>/dev/null || fail "$1 lacks $3"; }
+has "$licenses/LGPL-3.txt" 'GNU LESSER GENERAL PUBLIC LICENSE' "the LGPL's title"
+has "$licenses/LGPL-3.txt" 'Version 3, 29 June 2007' "the LGPL's version 3"
+has "$licenses/GPL-3.txt" 'Version 3, 29 June 2007' "the GPL's version 3"
+runtime=$(grep -A4 '^libstdc++-6.dll' "$readme" | grep -oE '[A-Za-z0-9.+_-]+-copyright\.txt' | head -n1)
+has "$licenses/${runtime:-none}" 'GCC RUNTIME LIBRARY EXCEPTION' "the C++ runtime's GCC Runtime Library Exception"
+has "$licenses/${runtime:-none}" 'Version 3\.1' "the GCC Runtime Library Exception's version 3.1"
+has "$readme" 'https://snapshot\.debian\.org/package/qt6-base/[0-9][^/ ]*/' "where the toolkit's source is"
+has "$readme" '"apt-get source qt6-base=[0-9][^"]*"' "how to fetch the toolkit's source"
+echo "zip_e2e: LICENSE.txt and licenses/ cover every program and DLL of the zip"
 wine "C:\\$folder\\petshop.exe" >"$work/app.log" 2>&1 &
 app=$!
 
@@ -105,3 +140,32 @@ wait "$app" || status=$?
 app=
 [[ $status -eq 0 ]] || fail "exit status $status after Esc, not 0"
 echo "zip_e2e: $(basename "$zip") ran from a new prefix: window, pet, box, Esc"
+
+# Help, version and an error as a user with no console has them: started as
+# cmd's start does it, without a console or handles of its own, the program
+# shows them in a message box named after it; closed with Enter, it ends
+# with the status it prints with. (Not when making the picture.)
+[[ -n $shots ]] && exit 0
+reader=${PETSHOP_READ_MESSAGE_BOX:?the test sets it: tests/windows/read_message_box.exe}
+cp "$reader" "$WINEPREFIX/drive_c/read_message_box.exe"
+told() {
+  local want_status=$1 want_text=$2 status=0 box said
+  shift 2
+  wine start /wait "C:\\$folder\\petshop.exe" "$@" >>"$work/app.log" 2>&1 &
+  app=$!
+  box=$(timeout 60 xdotool search --sync --onlyvisible --name '^petshop$' | head -n1) ||
+    fail "petshop.exe $* showed no box"
+  said=$(wine 'C:\read_message_box.exe' petshop | tr -d '\r') || fail "no box of petshop.exe $* to read"
+  [[ $said == "$want_text"* ]] || fail "petshop.exe $*: the box says $(printf %q "$said")"
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  xdotool key Return
+  timeout 30 tail --pid="$app" -f /dev/null || fail "petshop.exe $* did not end when its box closed"
+  wait "$app" || status=$?
+  app=
+  [[ $status -eq $want_status ]] || fail "petshop.exe $* ended with $status, not $want_status"
+  echo "zip_e2e: petshop.exe $* showed $(printf %q "${said%%$'\n'*}")... in its box, status $status"
+}
+told 0 $'petshop 1.0.0\nCopyright (C) 2026 The Pet Shop developers\nLicense MIT: ' --version
+told 0 $'Usage: petshop [options]\n' --help
+told 1 $'petshop: Unknown option \'frobnicate\'.\npetshop --help: Displays help on commandline options.' \
+  --frobnicate
