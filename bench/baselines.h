@@ -2,10 +2,15 @@
 #pragma once
 
 // The designs the pet collection is measured against, each doing the same
-// work as CPets: make a pet (a shared CPet) from five texts, store it under
-// its code in the order of adding, look it up, enumerate, remove.
+// work as CPets: make a pet from five texts, store it under its code in the
+// order of adding, look it up, enumerate, remove. The three compact
+// dictionaries index their entries exactly as CPets does (LinearIndex below),
+// so that they differ from it, and from each other, only in what they hold,
+// hash and hand out.
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <list>
@@ -14,10 +19,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pets/cpet.h"
-#include "platform/core/ref.h"
 
 namespace baseline {
 
@@ -69,13 +74,14 @@ class HashMapAndList {
   std::unordered_map<std::string, Order::iterator> index_;
 };
 
-// How a compact dictionary hashes its keys, and how it hands out a pet.
+// How a compact dictionary hashes its keys.
 struct StdHash {
   [[nodiscard]] std::uint64_t operator()(std::string_view key) const noexcept {
     return std::hash<std::string_view>{}(key);
   }
 };
-// FNV-1a: cheaper than std::hash for keys as short as pet codes.
+// FNV-1a, as CPets hashes: cheaper than std::hash for keys as short as pet
+// codes.
 struct Fnv1aHash {
   [[nodiscard]] std::uint64_t operator()(std::string_view key) const noexcept {
     std::uint64_t hash = 14695981039346656037ULL;
@@ -85,6 +91,63 @@ struct Fnv1aHash {
     return hash;
   }
 };
+
+// CPets' index, written out again: slots of entry numbers, probed linearly
+// from the hash; a new index, of the smallest power of two (8 at least) that
+// the entries fill to a third at most, once an entry more would fill it past
+// three quarters; removed entries compacted away, into the same slots, once
+// they outnumber the live ones (and 16).
+class LinearIndex {
+ public:
+  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::uint32_t kRemoved = kEmpty - 1;
+  static constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t kMinCompaction = 16;
+
+  [[nodiscard]] bool Full(std::size_t entries) const noexcept {
+    return slots_.empty() || (entries + 1) * 4 > slots_.size() * 3;
+  }
+  [[nodiscard]] static bool Compacts(std::size_t entries, std::size_t live) noexcept {
+    return entries - live > std::max(live, kMinCompaction);
+  }
+  // All slots empty: `count` entries' worth when grown, the same slots when not.
+  void Grow(std::size_t count) {
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(8, count * 3)), kEmpty);
+  }
+  void Clear() noexcept { std::fill(slots_.begin(), slots_.end(), kEmpty); }
+
+  // The slot of the entry `matches` says is the one, or kNotFound.
+  template <class Matches>
+  [[nodiscard]] std::size_t Find(std::uint64_t hash, Matches matches) const {
+    if (slots_.empty()) {
+      return kNotFound;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      const std::uint32_t at = slots_[slot];
+      if (at == kEmpty) {
+        return kNotFound;
+      }
+      if (at != kRemoved && matches(at)) {
+        return slot;
+      }
+    }
+  }
+  void Insert(std::uint64_t hash, std::size_t entry) noexcept {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (slots_[slot] != kEmpty && slots_[slot] != kRemoved) {
+      slot = (slot + 1) & mask;
+    }
+    slots_[slot] = static_cast<std::uint32_t>(entry);
+  }
+  [[nodiscard]] std::size_t Entry(std::size_t slot) const noexcept { return slots_[slot]; }
+  void Remove(std::size_t slot) noexcept { slots_[slot] = kRemoved; }
+
+ private:
+  std::vector<std::uint32_t> slots_;
+};
+
 // A new counted reference to the stored pet, as CPets hands out.
 struct CountedReference {
   [[nodiscard]] static std::shared_ptr<CPet> Of(const std::shared_ptr<CPet>& pet) { return pet; }
@@ -94,46 +157,47 @@ struct PlainReference {
   [[nodiscard]] static const CPet& Of(const std::shared_ptr<CPet>& pet) noexcept { return *pet; }
 };
 
-// An insertion-ordered compact dictionary: a dense vector of entries in the
-// order of adding and an open-addressed table of entry numbers, probed with a
-// perturbed sequence; removed entries are compacted away when they pile up.
+// An insertion-ordered compact dictionary of std::shared_ptrs: a dense
+// vector of entries in the order of adding (each with its key's hash) under
+// CPets' index.
 template <class Hash, class Handout>
 class CompactDictOf {
  public:
   void Add(std::string name, std::string type, std::string breed, std::string color,
            std::string code) {
     const std::uint64_t hash = Hash{}(code);
-    if (Lookup(code, hash) >= 0) {
+    if (Lookup(code, hash) != LinearIndex::kNotFound) {
       throw std::runtime_error("key in use");
     }
-    if ((entries_.size() + 1) * 3 > table_.size() * 2) {
-      Resize(std::max<std::size_t>(8, live_ * 3));
+    if (index_.Full(entries_.size())) {
+      index_.Grow(live_ + 1);
+      Reindex();
     }
     auto pet = MakePet(std::move(name), std::move(type), std::move(breed), std::move(color), code);
     entries_.push_back({hash, std::move(code), std::move(pet)});
     ++live_;
-    table_[FreeSlot(hash)] = static_cast<std::int32_t>(entries_.size() - 1);
+    index_.Insert(hash, entries_.size() - 1);
   }
   [[nodiscard]] decltype(auto) Item(std::string_view key) const {
-    const std::int64_t slot = Lookup(key, Hash{}(key));
-    if (slot < 0) {
+    const std::size_t slot = Lookup(key, Hash{}(key));
+    if (slot == LinearIndex::kNotFound) {
       throw std::runtime_error("no such key");
     }
-    return Handout::Of(
-        entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])].value);
+    return Handout::Of(entries_[index_.Entry(slot)].value);
   }
   void Remove(std::string_view key) {
-    const std::int64_t slot = Lookup(key, Hash{}(key));
-    if (slot < 0) {
+    const std::size_t slot = Lookup(key, Hash{}(key));
+    if (slot == LinearIndex::kNotFound) {
       throw std::runtime_error("no such key");
     }
-    Entry& entry = entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])];
-    table_[static_cast<std::size_t>(slot)] = kDummy;
-    entry.value.reset();
+    Entry& entry = entries_[index_.Entry(slot)];
+    index_.Remove(slot);
+    std::shared_ptr<CPet> released = std::move(entry.value);
     std::string().swap(entry.key);
     --live_;
-    if (entries_.size() > 2 * live_ + 8) {
-      Resize(std::max<std::size_t>(8, live_ * 3));
+    if (LinearIndex::Compacts(entries_.size(), live_)) {
+      index_.Clear();
+      Reindex();
     }
   }
   template <class F>
@@ -146,62 +210,27 @@ class CompactDictOf {
   }
 
  private:
-  static constexpr std::int32_t kFree = -1;
-  static constexpr std::int32_t kDummy = -2;
   struct Entry {
     std::uint64_t hash = 0;
     std::string key;
-    std::shared_ptr<CPet> value;
+    std::shared_ptr<CPet> value;  // empty once removed
   };
 
-  template <class Visit>
-  [[nodiscard]] std::int64_t Probe(std::uint64_t hash, Visit visit) const {
-    const std::size_t mask = table_.size() - 1;
-    std::uint64_t perturb = hash;
-    std::size_t slot = hash & mask;
-    for (;;) {
-      const int verdict = visit(slot);
-      if (verdict != 0) {
-        return verdict > 0 ? static_cast<std::int64_t>(slot) : -1;
-      }
-      perturb >>= 5U;
-      slot = (slot * 5 + perturb + 1) & mask;
-    }
+  [[nodiscard]] std::size_t Lookup(std::string_view key, std::uint64_t hash) const {
+    return index_.Find(
+        hash, [&](std::size_t at) { return entries_[at].hash == hash && entries_[at].key == key; });
   }
-  [[nodiscard]] std::int64_t Lookup(std::string_view key, std::uint64_t hash) const {
-    if (table_.empty()) {
-      return -1;
+  void Reindex() noexcept {
+    if (live_ != entries_.size()) {
+      std::erase_if(entries_, [](const Entry& entry) { return !entry.value; });
     }
-    return Probe(hash, [&](std::size_t slot) {
-      const std::int32_t at = table_[slot];
-      if (at == kFree) {
-        return -1;
-      }
-      if (at == kDummy) {
-        return 0;
-      }
-      const Entry& entry = entries_[static_cast<std::size_t>(at)];
-      return entry.hash == hash && entry.key == key ? 1 : 0;
-    });
-  }
-  [[nodiscard]] std::size_t FreeSlot(std::uint64_t hash) const {
-    return static_cast<std::size_t>(
-        Probe(hash, [&](std::size_t slot) { return table_[slot] < 0 ? 1 : 0; }));
-  }
-  void Resize(std::size_t minimum) {
-    std::size_t size = 8;
-    while (size < minimum) {
-      size *= 2;
-    }
-    std::erase_if(entries_, [](const Entry& entry) { return !entry.value; });
-    table_.assign(size, kFree);
     for (std::size_t at = 0; at < entries_.size(); ++at) {
-      table_[FreeSlot(entries_[at].hash)] = static_cast<std::int32_t>(at);
+      index_.Insert(entries_[at].hash, at);
     }
   }
 
   std::vector<Entry> entries_;
-  std::vector<std::int32_t> table_;
+  LinearIndex index_;
   std::size_t live_ = 0;
 };
 
@@ -215,23 +244,92 @@ using CompactDict = CompactDictOf<StdHash, CountedReference>;
 // after a look-up, leaves that reference dangling).
 using FnvCompactDict = CompactDictOf<Fnv1aHash, PlainReference>;
 
+template <class T>
+class Counted;
+
+// What Counted counts: a count in the object itself.
+class CountedObject {
+ private:
+  template <class T>
+  friend class Counted;
+  std::size_t references_ = 0;
+};
+
+// The fair contender's pet: CPet's five texts, after a count of its own, as
+// CPet has (not CPets' own counted reference, so that the contender measures
+// its own way of keeping the count).
+class CountedPet final : public CountedObject {
+ public:
+  void PetCode(std::string text) noexcept { pet_code_ = std::move(text); }
+  void PetName(std::string text) noexcept { pet_name_ = std::move(text); }
+  void AnimalType(std::string text) noexcept { animal_type_ = std::move(text); }
+  void Breed(std::string text) noexcept { breed_ = std::move(text); }
+  void Color(std::string text) noexcept { color_ = std::move(text); }
+
+ private:
+  std::string pet_code_;
+  std::string pet_name_;
+  std::string animal_type_;
+  std::string breed_;
+  std::string color_;
+};
+
+// An intrusive, non-atomic counted reference, as plain as it gets: the last
+// one dropped deletes the object, inline.
+template <class T>
+class Counted final {
+ public:
+  Counted() noexcept = default;
+  explicit Counted(T* object) noexcept : object_(object) {
+    if (object_ != nullptr) {
+      ++Count();
+    }
+  }
+  Counted(const Counted& other) noexcept : Counted(other.object_) {}
+  Counted(Counted&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  Counted& operator=(const Counted& other) noexcept {
+    Counted(other).Swap(*this);
+    return *this;
+  }
+  Counted& operator=(Counted&& other) noexcept {
+    Counted(std::move(other)).Swap(*this);
+    return *this;
+  }
+  ~Counted() {
+    if (object_ != nullptr && --Count() == 0) {
+      delete object_;
+    }
+  }
+  [[nodiscard]] T& operator*() const noexcept { return *object_; }
+  [[nodiscard]] T* operator->() const noexcept { return object_; }
+
+ private:
+  void Swap(Counted& other) noexcept { std::swap(object_, other.object_); }
+  [[nodiscard]] std::size_t& Count() const noexcept {
+    return static_cast<CountedObject*>(object_)->references_;
+  }
+
+  T* object_ = nullptr;
+};
+
 // (d) The fair contender: a design that keeps the collection's whole
-// contract, built the strongest way we know. The FNV-1a compact dictionary
-// (hash stored in each entry) holding intrusive, non-atomic counted
-// references (platform::Ref), handing out a new one from Item; an epoch
-// shared with the enumerations, entries with sequence numbers so that an
-// enumeration finds its place after a compaction; an enumeration step that
-// hands the body a reference without taking a count, the dictionary keeping
-// what is removed meanwhile (and its entries at its end) while a loop runs.
+// contract, built the strongest way we know, on CPets' index. The FNV-1a
+// compact dictionary (hash stored in each entry) holding intrusive,
+// non-atomic counted references of its own, handing out a new one from
+// Item; an epoch shared with the enumerations, entries with sequence numbers
+// so that an enumeration finds its place after a compaction; an enumeration
+// step that hands the body the pet without taking a count, the dictionary
+// keeping what is removed meanwhile (and its entries at its end) while a loop
+// runs.
 class FairDict {
   struct Entry {
     std::uint64_t sequence;  // top bit set once removed
     std::uint64_t hash;
     std::string key;
-    platform::Ref<CPet> value;
+    Counted<CountedPet> value;
   };
   static constexpr std::uint64_t kGone = std::uint64_t{1} << 63U;
-  struct Epoch final : platform::RefCounted {
+  struct Epoch final : CountedObject {
     std::uint64_t stamp = 0;  // changes when entries move, and at the end
     bool ended = false;
     std::size_t loops = 0;
@@ -239,7 +337,7 @@ class FairDict {
   };
 
  public:
-  FairDict() : epoch_(platform::MakeRef<Epoch>()) {}
+  FairDict() : epoch_(new Epoch) {}
   FairDict(const FairDict&) = delete;
   FairDict& operator=(const FairDict&) = delete;
   FairDict(FairDict&&) = delete;
@@ -255,54 +353,57 @@ class FairDict {
   void Add(std::string name, std::string type, std::string breed, std::string color,
            std::string code) {
     const std::uint64_t hash = Fnv1aHash{}(code);
-    if (Lookup(code, hash) >= 0) {
+    if (Lookup(code, hash) != LinearIndex::kNotFound) {
       throw std::runtime_error("key in use");
     }
-    if ((entries_.size() + 1) * 3 > table_.size() * 2) {
-      Resize(std::max<std::size_t>(8, (epoch_->loops > 0 ? entries_.size() : live_) * 3));
+    if (index_.Full(entries_.size())) {
+      index_.Grow((epoch_->loops > 0 ? entries_.size() : live_) + 1);
+      Reindex();
     }
-    auto pet = platform::MakeRef<CPet>();
+    Counted<CountedPet> pet(new CountedPet);
     pet->PetCode(code);
     pet->PetName(std::move(name));
     pet->AnimalType(std::move(type));
     pet->Breed(std::move(breed));
     pet->Color(std::move(color));
     const Entry* before = entries_.data();
-    entries_.push_back({added_++, hash, std::move(code), std::move(pet)});
+    entries_.push_back({added_, hash, std::move(code), std::move(pet)});
     if (entries_.data() != before) {
       ++epoch_->stamp;
     }
+    ++added_;
     ++live_;
-    table_[FreeSlot(hash)] = static_cast<std::int32_t>(entries_.size() - 1);
+    index_.Insert(hash, entries_.size() - 1);
   }
-  [[nodiscard]] platform::Ref<CPet> Item(std::string_view key) const {
-    const std::int64_t slot = Lookup(key, Fnv1aHash{}(key));
-    if (slot < 0) {
+  [[nodiscard]] Counted<CountedPet> Item(std::string_view key) const {
+    const std::size_t slot = Lookup(key, Fnv1aHash{}(key));
+    if (slot == LinearIndex::kNotFound) {
       throw std::runtime_error("no such key");
     }
-    return entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])].value;
+    return entries_[index_.Entry(slot)].value;
   }
   void Remove(std::string_view key) {
-    const std::int64_t slot = Lookup(key, Fnv1aHash{}(key));
-    if (slot < 0) {
+    const std::size_t slot = Lookup(key, Fnv1aHash{}(key));
+    if (slot == LinearIndex::kNotFound) {
       throw std::runtime_error("no such key");
     }
-    Entry& entry = entries_[static_cast<std::size_t>(table_[static_cast<std::size_t>(slot)])];
-    table_[static_cast<std::size_t>(slot)] = kDummy;
+    Entry& entry = entries_[index_.Entry(slot)];
+    index_.Remove(slot);
     entry.sequence |= kGone;
-    platform::Ref<CPet> released;
+    Counted<CountedPet> released;
     if (epoch_->loops == 0) {
       released = std::move(entry.value);
     }
     std::string().swap(entry.key);
     --live_;
-    if (epoch_->loops == 0 && entries_.size() > 2 * live_ + 8) {
-      Resize(std::max<std::size_t>(8, live_ * 3));
+    if (epoch_->loops == 0 && LinearIndex::Compacts(entries_.size(), live_)) {
+      index_.Clear();
+      Reindex();
     }
   }
   template <class F>
   void ForEach(F&& f) const {
-    const platform::Ref<Epoch> epoch = epoch_;  // the body may end the dictionary
+    const Counted<Epoch> epoch = epoch_;  // the body may end the dictionary
     ++epoch->loops;
     std::uint64_t stamp = epoch->stamp;
     std::uint64_t next_sequence = 0;
@@ -335,65 +436,29 @@ class FairDict {
   }
 
  private:
-  static constexpr std::int32_t kFree = -1;
-  static constexpr std::int32_t kDummy = -2;
-
-  template <class Visit>
-  [[nodiscard]] std::int64_t Probe(std::uint64_t hash, Visit visit) const {
-    const std::size_t mask = table_.size() - 1;
-    std::uint64_t perturb = hash;
-    std::size_t slot = hash & mask;
-    for (;;) {
-      const int verdict = visit(slot);
-      if (verdict != 0) {
-        return verdict > 0 ? static_cast<std::int64_t>(slot) : -1;
-      }
-      perturb >>= 5U;
-      slot = (slot * 5 + perturb + 1) & mask;
-    }
+  [[nodiscard]] std::size_t Lookup(std::string_view key, std::uint64_t hash) const {
+    return index_.Find(
+        hash, [&](std::size_t at) { return entries_[at].hash == hash && entries_[at].key == key; });
   }
-  [[nodiscard]] std::int64_t Lookup(std::string_view key, std::uint64_t hash) const {
-    if (table_.empty()) {
-      return -1;
-    }
-    return Probe(hash, [&](std::size_t slot) {
-      const std::int32_t at = table_[slot];
-      if (at == kFree) {
-        return -1;
-      }
-      if (at == kDummy) {
-        return 0;
-      }
-      const Entry& entry = entries_[static_cast<std::size_t>(at)];
-      return entry.hash == hash && entry.key == key ? 1 : 0;
-    });
-  }
-  [[nodiscard]] std::size_t FreeSlot(std::uint64_t hash) const {
-    return static_cast<std::size_t>(
-        Probe(hash, [&](std::size_t slot) { return table_[slot] < 0 ? 1 : 0; }));
-  }
-  void Resize(std::size_t minimum) {
-    std::size_t size = 8;
-    while (size < minimum) {
-      size *= 2;
-    }
+  // Drops the removed entries (unless a loop runs) and indexes the live ones
+  // in the index's (empty) slots.
+  void Reindex() noexcept {
     if (epoch_->loops == 0 && live_ != entries_.size()) {
       std::erase_if(entries_, [](const Entry& entry) { return (entry.sequence & kGone) != 0; });
       ++epoch_->stamp;
     }
-    table_.assign(size, kFree);
     for (std::size_t at = 0; at < entries_.size(); ++at) {
       if ((entries_[at].sequence & kGone) == 0) {
-        table_[FreeSlot(entries_[at].hash)] = static_cast<std::int32_t>(at);
+        index_.Insert(entries_[at].hash, at);
       }
     }
   }
 
   std::vector<Entry> entries_;
-  std::vector<std::int32_t> table_;
+  LinearIndex index_;
   std::size_t live_ = 0;
   std::uint64_t added_ = 0;
-  platform::Ref<Epoch> epoch_;
+  Counted<Epoch> epoch_;
 };
 
 }  // namespace baseline

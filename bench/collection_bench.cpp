@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The pet collection beside four baselines, phase by phase, for N pets:
-// Add all, Item each in order and shuffled, enumerate touching each pet,
-// Remove every second, enumerate again, release. Every cell runs five rounds,
-// those of all contenders in one shuffled order; the whole run is made twice,
-// first with the process's one thread, then with a second thread alive (as
-// in the program, whose toolkit starts threads: the C++ library's counted
-// references then take locked instructions). Prints each cell's median
-// nanoseconds per operation with the rounds' spread, the ratios of CPets to
-// the plain-reference design and to the fair contender (the one that keeps
-// the collection's contract), and bytes per pet.
+// Add all, Item each in order and shuffled (reading the pet each hands out),
+// enumerate reading each pet, Remove every second, enumerate again, release.
+// Every cell runs five rounds, those of all contenders in one shuffled
+// order; the whole run is made twice, first with the process's one thread,
+// then with a second thread alive (as in the program, whose toolkit starts
+// threads: the C++ library's counted references then take locked
+// instructions). Prints each cell's median nanoseconds per operation with
+// the rounds' spread, the ratios of CPets to the plain-reference design and
+// to the fair contender (the one that keeps the collection's contract), and
+// bytes per pet.
 //   collection_bench [--small] [Google Benchmark flags]
+// With --instructions CONTENDER PHASE N it runs one cell's operations once,
+// in Measured(), for callgrind to count (bench/collection_instructions.sh).
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +28,9 @@
 #include <mutex>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -70,15 +75,17 @@ const Workload& WorkloadFor(std::size_t n) {
 
 // Reads the first byte of a pet: it brings the pet into the cache, as any use
 // of it would, without copying a text (CPet hands out its texts as copies).
-[[nodiscard]] unsigned char Touch(const CPet& pet) noexcept {
+// Every contender's pet starts with the same 8 bytes (a count, used or not).
+template <class Pet>
+[[nodiscard]] unsigned char Touch(const Pet& pet) noexcept {
   // Any object's bytes may be read as unsigned char.
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
   return *reinterpret_cast<const unsigned char*>(&pet);
 }
 
-// Keeps a look-up's result (a reference or a handle) from being optimised
-// away: its address escapes, so the object must exist. (Google Benchmark
-// 1.9 deprecates DoNotOptimize on a const reference.)
+// Keeps a result from being optimised away: its address escapes, so the
+// object must exist. (Google Benchmark 1.9 deprecates DoNotOptimize on a
+// const reference.)
 template <typename Found>
 void Keep(const Found& found) {
   const Found* address = &found;
@@ -87,14 +94,22 @@ void Keep(const Found& found) {
 
 // The same operations on each contender; each hands out a pet its own way
 // (CPets and FairDict a counted reference from Item and none in an
-// enumeration step, FnvCompactDict a plain one everywhere).
+// enumeration step, FnvCompactDict a plain one everywhere), and the caller
+// reads the pet it is handed.
 template <class Store>
 struct Contender {
   Store store;
   void Add(const Workload& w, std::size_t i) {
     store.Add(w.texts[i][0], w.texts[i][1], w.texts[i][2], w.texts[i][3], w.codes[i]);
   }
-  [[nodiscard]] decltype(auto) Item(const std::string& key) const { return store.Item(key); }
+  [[nodiscard]] unsigned char ReadItem(const std::string& key) const {
+    const auto& found = store.Item(key);  // a handle, or the pet itself
+    if constexpr (requires { *found; }) {
+      return Touch(*found);
+    } else {
+      return Touch(found);
+    }
+  }
   void Remove(const std::string& key) { store.Remove(key); }
   template <class F>
   void ForEach(F&& f) const {
@@ -135,76 +150,95 @@ std::unique_ptr<Store> Filled(const Workload& w, bool halved) {
   return store;
 }
 
+// Whether a phase leaves its store as it found it (and so runs again on the
+// same one), and the operations it makes.
+bool ReadOnly(Phase phase) {
+  return phase == Phase::ItemInOrder || phase == Phase::ItemShuffled || phase == Phase::Enumerate ||
+         phase == Phase::EnumerateAfter;
+}
+std::size_t OperationsOf(Phase phase, std::size_t n) {
+  if (phase == Phase::RemoveEverySecond) {
+    return (n + 1) / 2;
+  }
+  if (phase == Phase::EnumerateAfter) {
+    return n / 2;
+  }
+  return n;
+}
+
+// The store a phase starts from.
+template <class Store>
+std::unique_ptr<Store> Prepared(Phase phase, const Workload& w) {
+  switch (phase) {
+    case Phase::Add:
+      return std::make_unique<Store>();
+    case Phase::EnumerateAfter:
+    case Phase::Release:
+      return Filled<Store>(w, true);
+    default:
+      return Filled<Store>(w, false);
+  }
+}
+
+// The phase's operations, and only they: what is timed, and what callgrind
+// counts. Out of line, so that callgrind finds it by name.
+template <class Store>
+[[gnu::noinline]] void Measured(Phase phase, const Workload& w, std::unique_ptr<Store>& store) {
+  unsigned sum = 0;
+  switch (phase) {
+    case Phase::Add:
+      for (std::size_t i = 0; i < w.codes.size(); ++i) {
+        store->Add(w, i);
+      }
+      break;
+    case Phase::ItemInOrder:
+      for (const std::string& code : w.codes) {
+        sum += store->ReadItem(code);
+      }
+      break;
+    case Phase::ItemShuffled:
+      for (const std::size_t i : w.shuffled) {
+        sum += store->ReadItem(w.codes[i]);
+      }
+      break;
+    case Phase::Enumerate:
+    case Phase::EnumerateAfter:
+      store->ForEach([&](const auto& pet) { sum += Touch(pet); });
+      break;
+    case Phase::RemoveEverySecond:
+      for (std::size_t i = 0; i < w.codes.size(); i += 2) {
+        store->Remove(w.codes[i]);
+      }
+      break;
+    case Phase::Release:
+      store.reset();
+      break;
+  }
+  Keep(sum);
+}
+
 template <class Store>
 void Run(benchmark::State& state, Phase phase) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const Workload& w = WorkloadFor(n);
-  std::size_t operations = n;
-  if (phase == Phase::RemoveEverySecond || phase == Phase::EnumerateAfter) {
-    operations = (n + 1) / 2;
-  }
-  if (phase == Phase::EnumerateAfter) {
-    operations = n / 2;
-  }
   std::unique_ptr<Store> kept;
-  if (phase == Phase::ItemInOrder || phase == Phase::ItemShuffled || phase == Phase::Enumerate) {
-    kept = Filled<Store>(w, false);
-  } else if (phase == Phase::EnumerateAfter) {
-    kept = Filled<Store>(w, true);
+  if (ReadOnly(phase)) {
+    kept = Prepared<Store>(phase, w);
   }
   for (auto _ : state) {
-    switch (phase) {
-      case Phase::Add: {
-        state.PauseTiming();
-        auto store = std::make_unique<Store>();
-        state.ResumeTiming();
-        for (std::size_t i = 0; i < n; ++i) {
-          store->Add(w, i);
-        }
-        state.PauseTiming();
-        store.reset();
-        state.ResumeTiming();
-        break;
-      }
-      case Phase::ItemInOrder:
-        for (std::size_t i = 0; i < n; ++i) {
-          Keep(kept->Item(w.codes[i]));
-        }
-        break;
-      case Phase::ItemShuffled:
-        for (const std::size_t i : w.shuffled) {
-          Keep(kept->Item(w.codes[i]));
-        }
-        break;
-      case Phase::Enumerate:
-      case Phase::EnumerateAfter: {
-        unsigned sum = 0;
-        kept->ForEach([&](const CPet& pet) { sum += Touch(pet); });
-        benchmark::DoNotOptimize(sum);
-        break;
-      }
-      case Phase::RemoveEverySecond: {
-        state.PauseTiming();
-        auto store = Filled<Store>(w, false);
-        state.ResumeTiming();
-        for (std::size_t i = 0; i < n; i += 2) {
-          store->Remove(w.codes[i]);
-        }
-        state.PauseTiming();
-        store.reset();
-        state.ResumeTiming();
-        break;
-      }
-      case Phase::Release: {
-        state.PauseTiming();
-        auto store = Filled<Store>(w, true);
-        state.ResumeTiming();
-        store.reset();
-        break;
-      }
+    if (ReadOnly(phase)) {
+      Measured(phase, w, kept);
+      continue;
     }
+    state.PauseTiming();
+    auto store = Prepared<Store>(phase, w);
+    state.ResumeTiming();
+    Measured(phase, w, store);
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
   }
-  state.counters["operations"] = static_cast<double>(operations);
+  state.counters["operations"] = static_cast<double>(OperationsOf(phase, n));
 }
 
 template <class Store>
@@ -383,7 +417,47 @@ void PrintBytesPerPet(const std::vector<std::int64_t>& sizes) {
   }
 }
 
+// One cell's operations, once: CONTENDER PHASE N, by the names the table
+// prints. Prints the count of operations, by which callgrind's count of
+// Measured() is divided.
+int RunOnce(std::span<char*> cell) {
+  if (cell.size() != 3) {
+    throw std::invalid_argument("--instructions takes CONTENDER PHASE N");
+  }
+  const std::string_view contender = cell[0];
+  const auto* phase_name = std::ranges::find_if(
+      kPhaseNames, [&](const char* name) { return std::string_view(name) == cell[1]; });
+  if (phase_name == kPhaseNames.end()) {
+    throw std::invalid_argument(std::string("no phase ") + cell[1]);
+  }
+  const auto phase = static_cast<Phase>(phase_name - kPhaseNames.begin());
+  const auto n = static_cast<std::size_t>(std::stoull(cell[2]));
+  const Workload& w = WorkloadFor(n);
+  const auto once = [&]<class Store>(Store* /*type*/) {
+    auto store = Prepared<Store>(phase, w);
+    Measured(phase, w, store);
+  };
+  if (contender == "CPets") {
+    once(static_cast<Contender<CPets>*>(nullptr));
+  } else if (contender == "HashMapAndList") {
+    once(static_cast<Contender<baseline::HashMapAndList>*>(nullptr));
+  } else if (contender == "CompactDict") {
+    once(static_cast<Contender<baseline::CompactDict>*>(nullptr));
+  } else if (contender == "FnvCompactDict") {
+    once(static_cast<Contender<baseline::FnvCompactDict>*>(nullptr));
+  } else if (contender == "FairDict") {
+    once(static_cast<Contender<baseline::FairDict>*>(nullptr));
+  } else {
+    throw std::invalid_argument("no contender " + std::string(contender));
+  }
+  std::printf("operations %zu\n", OperationsOf(phase, n));
+  return 0;
+}
+
 int Main(std::span<char*> arguments) {
+  if (arguments.size() > 1 && std::strcmp(arguments[1], "--instructions") == 0) {
+    return RunOnce(arguments.subspan(2));
+  }
   bool small = false;
   // Five rounds of every cell, the cells of all contenders run in a shuffled
   // order; flags given on the command line come later and so win.

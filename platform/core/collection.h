@@ -49,11 +49,29 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include <version>
 
 #include "platform/core/ref.h"
 #include "platform/core/runtime_error.h"
 
 namespace platform {
+
+namespace detail {
+
+// Tells the optimizer that this point is never reached: the standard's own
+// std::unreachable where the library has it (C++23), else each compiler's
+// built-in.
+[[noreturn]] inline void Unreachable() noexcept {
+#if defined(__cpp_lib_unreachable)
+  std::unreachable();
+#elif defined(_MSC_VER) && !defined(__clang__)
+  __assume(false);
+#else
+  __builtin_unreachable();
+#endif
+}
+
+}  // namespace detail
 
 template <class T>
 class Collection final {
@@ -180,7 +198,7 @@ class Collection final {
         // A live entry always holds its element; saying so spares the loop a
         // second test (of current_ against the end) each step.
         if (current_ == nullptr) {
-          __builtin_unreachable();
+          detail::Unreachable();
         }
       } else {
         current_ = nullptr;

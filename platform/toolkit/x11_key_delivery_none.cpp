@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Where there is no X server to talk to (Windows): nothing to correct.
+// Where there is no X server to talk to (Windows, macOS): nothing to correct.
 #include "platform/toolkit/x11_key_delivery.h"
 
 namespace platform {

@@ -4,7 +4,8 @@
 # client (weston, drawn into an X window on Xvfb, driven through the X server
 # as a person does): a click on the Maximise button of the title bar the
 # toolkit draws leaves the window as it was, the program running with every
-# pet it had, and no protocol error.
+# pet it had, and no protocol error; a second click is a click on Maximise
+# again, not on Restore.
 #   wayland_e2e.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -101,6 +102,13 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 grep -q 'set_maximized' "$work/app.log" || fail "the click on Maximise did not reach the window"
+# The withdrawn request leaves the window, in the toolkit's eyes too, as it
+# was: a second click asks to maximise again (and is withdrawn again). Were
+# the window still maximised to the toolkit, the button would act as Restore
+# (and be drawn as one) until the compositor next configured the window. The
+# keys below reach the program after this click, so once the boxes they ask
+# for are up, the click has been handled.
+xdotool click 1
 
 # A third pet, then every pet shown: one box after another, each closed with
 # Enter once it is up.
@@ -125,6 +133,11 @@ done
 echo "boxes shown: $shown"
 [[ $shown -eq 3 ]] || fail "$shown boxes for the three pets"
 running || fail "the program ended after Display"
+maximise=$(grep -c '\.set_maximized()' "$work/app.log" || true)
+restore=$(grep -c '\.unset_maximized()' "$work/app.log" || true)
+echo "requests to maximise: $maximise, withdrawals: $restore"
+[[ $maximise -eq 2 && $restore -eq 2 ]] ||
+  fail "two clicks on Maximise sent $maximise requests to maximise and $restore withdrawals"
 after=$(frame)
 echo "window frame at the end $after"
 [[ $after == "$before" ]] || fail "the window went from $before to $after"

@@ -161,6 +161,70 @@ class TextBoxTest : public WindowFixture {
     QVERIFY2(held < 2 * kLength, qPrintable(QString::number(held)));
   }
 #endif
+
+  // --- A long text, then a short edit in it ---------------------------------
+  // The box's own handling of long edits hands the short ones after it back
+  // to the toolkit: its undo step of a long paste ends at the next edit, and a
+  // short stretch that a key selects inside a long text is removed as the
+  // toolkit's own box removes it.
+
+  // A long paste and then one typed character: Ctrl+Z takes back the
+  // character, not the paste, and a second Ctrl+Z has nothing more to take.
+  void undoAfterALongPasteTakesBackTheTyping() {
+    const QString pasted(70'000, QLatin1Char('p'));
+    static_assert(70'000 > platform::TextBox::kUndoableLength);
+    auto* field = Control<QLineEdit>("txtPetName");
+    field->setFocus();
+    QGuiApplication::clipboard()->setText(pasted);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text().size(), pasted.size());
+    Type(QStringLiteral("x"));
+    QCOMPARE(field->text().size(), pasted.size() + 1);
+    QVERIFY(field->text().endsWith(QStringLiteral("px")));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->text().size(), pasted.size());
+    QVERIFY(field->text() == pasted);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->text().size(), pasted.size());
+  }
+
+  // The word deletions in a long text where the word is short: the word
+  // goes, the long rest stays, and the cursor stands where the word was.
+  void aShortWordGoesFromALongText_data() {
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<bool>("at_start");
+    QTest::newRow("Ctrl+Backspace at the end")
+        << QKeyCombination(Qt::ControlModifier, Qt::Key_Backspace) << false;
+    QTest::newRow("Ctrl+Delete at the start")
+        << QKeyCombination(Qt::ControlModifier, Qt::Key_Delete) << true;
+  }
+  void aShortWordGoesFromALongText() {
+    QFETCH(QKeyCombination, key);
+    QFETCH(bool, at_start);
+    const QString word = QStringLiteral("Rex");
+    const QString rest(2 * platform::TextBox::kUndoableLength, QLatin1Char('n'));
+    const QString text = at_start ? word + QLatin1Char(' ') + rest : rest + QLatin1Char(' ') + word;
+    const QString left = at_start ? rest : rest + QLatin1Char(' ');
+    auto* field = Control<QLineEdit>("txtPetName");
+    field->setFocus();
+    QGuiApplication::clipboard()->setText(text);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    if (at_start) {
+      Key(Qt::Key_Home);
+    }
+    Key(key.key(), key.keyboardModifiers());
+    QVERIFY2(field->text().size() == left.size(),
+             qPrintable(QStringLiteral("%1 characters left of %2, %3 expected")
+                            .arg(field->text().size())
+                            .arg(text.size())
+                            .arg(left.size())));
+    QVERIFY(field->text() == left);
+    QVERIFY(!field->hasSelectedText());
+    QCOMPARE(field->cursorPosition(), at_start ? 0 : left.size());
+    // The next character typed goes where the word was.
+    Type(QStringLiteral("T"));
+    QVERIFY(field->text() == (at_start ? QStringLiteral("T") + rest : left + QStringLiteral("T")));
+  }
 };
 
 QTEST_MAIN(TextBoxTest)
