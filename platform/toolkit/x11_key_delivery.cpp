@@ -26,65 +26,16 @@
 #pragma clang diagnostic pop
 #endif
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <optional>
-#include <type_traits>
 
 namespace platform {
 
 namespace {
-
-// The X server's client library and its XKB extension, as the toolkit's X11
-// platform has loaded them: found in the process, not linked. Linked, both
-// stood in the list of libraries searched for every symbol, ahead of the
-// toolkit's own, and each of the 18,000 symbols that the program and its
-// libraries bind by the time the window shows was looked for in them first:
-// 1.2 million instructions of the dynamic loader's (callgrind), 1.5 % of a
-// bare window's whole start-up. The calls below go through these pointers,
-// which hide the libraries' declarations of the same names.
-// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-decltype(&::xcb_flush) xcb_flush = nullptr;
-decltype(&::xcb_get_setup) xcb_get_setup = nullptr;
-decltype(&::xcb_setup_roots_iterator) xcb_setup_roots_iterator = nullptr;
-decltype(&::xcb_get_input_focus) xcb_get_input_focus = nullptr;
-decltype(&::xcb_get_input_focus_reply) xcb_get_input_focus_reply = nullptr;
-decltype(&::xcb_set_input_focus) xcb_set_input_focus = nullptr;
-decltype(&::xcb_xkb_per_client_flags) xcb_xkb_per_client_flags = nullptr;
-decltype(&::xcb_xkb_per_client_flags_reply) xcb_xkb_per_client_flags_reply = nullptr;
-decltype(&::xcb_xkb_get_controls) xcb_xkb_get_controls = nullptr;
-decltype(&::xcb_xkb_get_controls_reply) xcb_xkb_get_controls_reply = nullptr;
-// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
-
-// Finds the functions above; says whether it found them all. The libraries
-// stay loaded for as long as the process runs.
-bool FindXcb() {
-  void* const core = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
-  void* const xkb = dlopen("libxcb-xkb.so.1", RTLD_LAZY | RTLD_NOLOAD);
-  if (core == nullptr || xkb == nullptr) {
-    return false;
-  }
-  // dlsym hands out functions as data pointers.
-  const auto find = [](void* library, auto& function, const char* name) {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
-    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-    return function != nullptr;
-  };
-  return find(core, xcb_flush, "xcb_flush") && find(core, xcb_get_setup, "xcb_get_setup") &&
-         find(core, xcb_setup_roots_iterator, "xcb_setup_roots_iterator") &&
-         find(core, xcb_get_input_focus, "xcb_get_input_focus") &&
-         find(core, xcb_get_input_focus_reply, "xcb_get_input_focus_reply") &&
-         find(core, xcb_set_input_focus, "xcb_set_input_focus") &&
-         find(xkb, xcb_xkb_per_client_flags, "xcb_xkb_per_client_flags") &&
-         find(xkb, xcb_xkb_per_client_flags_reply, "xcb_xkb_per_client_flags_reply") &&
-         find(xkb, xcb_xkb_get_controls, "xcb_xkb_get_controls") &&
-         find(xkb, xcb_xkb_get_controls_reply, "xcb_xkb_get_controls_reply");
-}
 
 using WindowSystemEvent = QWindowSystemInterfacePrivate::WindowSystemEvent;
 using KeyEvent = QWindowSystemInterfacePrivate::KeyEvent;
@@ -463,7 +414,7 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
 
 X11KeyDelivery::X11KeyDelivery() {
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr || !FindXcb()) {
+  if (x11 == nullptr || x11->connection() == nullptr) {
     return;
   }
   handler_ = std::make_unique<Handler>(x11->connection());
