@@ -3,7 +3,7 @@
 #include <array>
 
 #include "petshop_icon_pixels.h"
-#include "platform/toolkit/startup.h"
+#include "platform/toolkit/startup/startup.h"
 #include "ui/frmmain.h"
 
 namespace {

@@ -29,10 +29,10 @@
 
 #include "pets/cpets.h"
 #include "platform/core/runtime_error.h"
-#include "platform/toolkit/error_guard.h"
+#include "platform/toolkit/errors/error_guard.h"
 #include "platform/toolkit/message_box/message_box.h"
-#include "platform/toolkit/startup.h"
-#include "platform/toolkit/text_box.h"
+#include "platform/toolkit/startup/startup.h"
+#include "platform/toolkit/text_box/text_box.h"
 #include "ui/control_table.h"
 #include "ui/pet_message.h"
 

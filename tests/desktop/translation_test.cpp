@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/toolkit/startup.h"
+#include "platform/toolkit/startup/startup.h"
 #include "tests/ui/strict_warnings.h"
 #include "ui/control_table.h"
 #include "ui/frmmain.h"

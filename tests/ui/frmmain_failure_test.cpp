@@ -22,8 +22,8 @@
 #include <stdexcept>
 
 #include "pets/cpets.h"
-#include "platform/toolkit/error_guard.h"
-#include "platform/toolkit/startup.h"
+#include "platform/toolkit/errors/error_guard.h"
+#include "platform/toolkit/startup/startup.h"
 #include "tests/ui/failing_allocator.h"
 #include "tests/ui/message_box_watcher.h"
 #include "tests/ui/window_fixture.h"

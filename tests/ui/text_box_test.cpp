@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "pets/cpets.h"
-#include "platform/toolkit/text_box.h"
+#include "platform/toolkit/text_box/text_box.h"
 #include "tests/ui/window_fixture.h"
 
 #if !defined(_WIN32)

@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "platform/toolkit/startup.h"
+#include "platform/toolkit/startup/startup.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QIconEngine>
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QPainter>
-#include <QPixmap>
 #include <QRegularExpression>
-#include <QTranslator>
 
 #if defined(Q_OS_UNIX)
 #include <sys/socket.h>
@@ -28,6 +23,9 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "platform/toolkit/command_line/toolkit_translation.h"
+#include "platform/toolkit/startup/pixel_icon_engine.h"
 
 namespace platform {
 
@@ -211,86 +209,6 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
   }
 }
 
-// The program icon from its pixel data: nothing is read from a file or
-// decoded, and no pixmap is kept. Each size offered is a source image scaled
-// by a whole factor, nearest neighbour, as the icon theme's files are made.
-class PixelIconEngine final : public QIconEngine {
- public:
-  explicit PixelIconEngine(const ProgramIcon& icon) : icon_(icon) {}
-
-  [[nodiscard]] QIconEngine* clone() const override { return new PixelIconEngine(icon_); }
-
-  QList<QSize> availableSizes(QIcon::Mode /*mode*/, QIcon::State /*state*/) override {
-    QList<QSize> sizes;
-    for (const int size : icon_.sizes) {
-      sizes.append(QSize(size, size));
-    }
-    return sizes;
-  }
-
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return scaledPixmap(size, mode, state, 1.0);
-  }
-
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode /*mode*/, QIcon::State /*state*/,
-                       qreal scale) override {
-    const QSize wanted = size * scale;
-    const int offered = Offered(std::max(wanted.width(), wanted.height()));
-    const IconImage& source = Source(offered);
-    // QImage takes its pixels as bytes; these are 32-bit words in the
-    // machine's own order, as the format expects.
-    const QImage pixels(
-        reinterpret_cast<const uchar*>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
-            source.pixels),
-        source.size, source.size, QImage::Format_ARGB32_Premultiplied);
-    QImage image = pixels.scaled(offered, offered, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    if (offered > wanted.width() || offered > wanted.height()) {
-      image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    QPixmap pixmap = QPixmap::fromImage(std::move(image));
-    pixmap.setDevicePixelRatio(scale);
-    return pixmap;
-  }
-
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-    const qreal scale = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
-    painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
-  }
-
-  [[nodiscard]] QString key() const override { return QStringLiteral("PixelIconEngine"); }
-
- private:
-  // The smallest size offered that is at least `wanted`, else the largest.
-  [[nodiscard]] int Offered(int wanted) const {
-    int best = 0;
-    for (const int size : icon_.sizes) {
-      const bool best_fits = best >= wanted;
-      if (best == 0 || (size >= wanted && (!best_fits || size < best)) ||
-          (!best_fits && size > best)) {
-        best = size;
-      }
-    }
-    return best;
-  }
-
-  // The largest source image whose size divides `size`, else the largest.
-  [[nodiscard]] const IconImage& Source(int size) const {
-    const IconImage* best = &icon_.sources.front();
-    bool best_divides = size % best->size == 0;
-    for (const IconImage& image : icon_.sources) {
-      const bool divides = size % image.size == 0;
-      if ((divides && (!best_divides || image.size > best->size)) ||
-          (!divides && !best_divides && image.size > best->size)) {
-        best = &image;
-        best_divides = divides;
-      }
-    }
-    return *best;
-  }
-
-  ProgramIcon icon_;
-};
-
 }  // namespace
 
 PlatformFailureReport::PlatformFailureReport(const ProgramInfo& program) noexcept {
@@ -337,16 +255,6 @@ void SetUpApplication(const ProgramInfo& program) {
   // The toolkit's own texts (a text box's context menu, the standard
   // buttons) in the user's language; the program's captions are its own.
   InstallToolkitTranslation();
-}
-
-void InstallToolkitTranslation() {
-  auto* translator = new QTranslator(QCoreApplication::instance());
-  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QCoreApplication::installTranslator(translator);
-  } else {
-    delete translator;
-  }
 }
 
 void SetWindowIcon(const ProgramIcon& icon) {

@@ -3,51 +3,17 @@
 
 #include <QApplication>
 
-#include <cstdint>
 #include <optional>
-#include <span>
 
-#include "platform/toolkit/error_guard.h"
-#include "platform/toolkit/window_states.h"
-#include "platform/toolkit/x11_key_delivery.h"
+#include "platform/toolkit/command_line/command_line.h"
+#include "platform/toolkit/command_line/program_info.h"
+#include "platform/toolkit/errors/error_guard.h"
+#include "platform/toolkit/keys/x11_key_delivery.h"
+#include "platform/toolkit/window_states/window_states.h"
 
 namespace platform {
 
-// One square image of the program icon: `size` x `size` pixels, premultiplied
-// ARGB, row by row; the pixels live as long as the program.
-struct IconImage {
-  int size = 0;
-  const std::uint32_t* pixels = nullptr;
-};
-
-// The window icon: its source images, and the sizes it comes in, each made
-// from the largest source that divides it, by repeating pixels.
-struct ProgramIcon {
-  std::span<const IconImage> sources{};
-  std::span<const int> sizes{};
-};
-
-// What the desktop and the command line know the program by.
-struct ProgramInfo {
-  const char* name = "";               // the executable: "petshop"
-  const char* version = "";            // "1.0.0"
-  const char* summary = "";            // one line, for --help
-  const char* desktop_file_name = "";  // the desktop entry without ".desktop"
-  ProgramIcon icon;
-  const char* copyright = "";  // for --version: "Copyright (C) 2026 ..."
-  const char* license = "";    // for --version: the licence, in one line
-};
-
 namespace detail {
-
-// Reads the program's own command line. Returns the exit status when the
-// program ends here: after --help or --version (0), or after a one-line
-// error and a line pointing at --help on standard error for anything else
-// given (1). The texts are the toolkit's, in the user's language where it has
-// them. Needs no display; called before any application object exists, it
-// makes one of the core only for as long as it parses.
-[[nodiscard]] std::optional<int> HandleCommandLine(const ProgramInfo& program, int argc,
-                                                   char** argv);
 
 // While it lives, a platform plugin that cannot start (no display, a dead
 // one, no Wayland compositor) ends the program with one line on standard
@@ -68,10 +34,6 @@ class PlatformFailureReport final {
  private:
   bool active_ = true;
 };
-
-// Installs the toolkit's translations for the user's locale (Debian's
-// qt6-translations-l10n) into the application object, when there are any.
-void InstallToolkitTranslation();
 
 // Ties the running application to the desktop: its name and desktop entry,
 // and the toolkit's translations for the user's locale.
@@ -114,7 +76,7 @@ int RunStartupWindow(const ProgramIcon& icon = {}) {
 // QT_SCALE_FACTOR) still applies.
 template <class StartupWindow>
 int RunProgram(const ProgramInfo& program, int argc, char** argv) {
-  if (const std::optional<int> status = detail::HandleCommandLine(program, argc, argv)) {
+  if (const std::optional<int> status = HandleCommandLine(program, argc, argv)) {
     return *status;
   }
   int toolkit_argc = 1;

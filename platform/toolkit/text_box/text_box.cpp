@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/toolkit/text_box.h"
+#include "platform/toolkit/text_box/text_box.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <new>
 
-#include "platform/toolkit/error_guard.h"
+#include "platform/toolkit/errors/error_guard.h"
 
 namespace platform {
 

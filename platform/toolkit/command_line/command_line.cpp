@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "platform/toolkit/command_line/command_line.h"
+
 #include <QByteArray>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -16,9 +18,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/toolkit/startup.h"
+#include "platform/toolkit/command_line/toolkit_translation.h"
 
-namespace platform::detail {
+namespace platform {
 
 namespace {
 
@@ -124,4 +126,4 @@ std::optional<int> HandleCommandLine(const ProgramInfo& program, int argc, char*
   return status >= 0 ? std::optional<int>(status) : std::nullopt;
 }
 
-}  // namespace platform::detail
+}  // namespace platform

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Where there is no X server to talk to (Windows, macOS): nothing to correct.
-#include "platform/toolkit/x11_key_delivery.h"
+#include "platform/toolkit/keys/x11_key_delivery.h"
 
 namespace platform {
 

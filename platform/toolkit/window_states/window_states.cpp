@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/toolkit/window_states.h"
+#include "platform/toolkit/window_states/window_states.h"
 
 #include <QGuiApplication>
 #include <QWindow>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/toolkit/error_guard.h"
+#include "platform/toolkit/errors/error_guard.h"
 
 #include <QEvent>
 #include <QThread>
