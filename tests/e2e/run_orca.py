@@ -14,7 +14,17 @@ debug.debugFile = open(sys.argv[1], "w", buffering=1, encoding="utf-8")  # noqa:
 
 from orca import orca  # noqa: E402  (the debug settings first)
 
-manager = orca.getSettingsManager()
-manager.activate(None, {})
-sys.path.insert(0, manager.getPrefsDir())
+# The settings manager as the launcher of each release reaches it: Orca 43
+# through orca.getSettingsManager(); Orca 48 through its own module's
+# get_manager(), with its methods in snake case.
+if hasattr(orca, "getSettingsManager"):
+    manager = orca.getSettingsManager()
+    manager.activate(None, {})
+    sys.path.insert(0, manager.getPrefsDir())
+else:
+    from orca import settings_manager  # noqa: E402
+
+    manager = settings_manager.get_manager()
+    manager.activate(None, {})
+    sys.path.insert(0, manager.get_prefs_dir())
 sys.exit(orca.main())

@@ -427,6 +427,14 @@ void PromptView::mouseDoubleClickEvent(QMouseEvent* event) {
   SetSelection(start + std::max<qsizetype>(0, begin), start + (end < 0 ? text.size() : end));
 }
 
-void PromptView::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }
+void PromptView::scrollContentsBy(int /*dx*/, int /*dy*/) {
+  viewport()->update();
+  // Other lines are shown: a screen reader that reviews the screen reads
+  // them anew.
+  if (QAccessible::isActive()) {
+    QAccessibleEvent shown(this, QAccessible::VisibleDataChanged);
+    QAccessible::updateAccessibility(&shown);
+  }
+}
 
 }  // namespace platform
