@@ -336,6 +336,54 @@ class MessageBoxTest : public QObject {
     QCOMPARE(seen.size(), 1);
   }
 
+  // To a screen reader's review only the lines the view shows are on the
+  // screen: a line scrolled out of view, above or below, lies outside the
+  // box's window (not over OK below the view), in order; a point outside
+  // the view is over no character.
+  void onlyTheLinesInViewAreOnTheScreen() {
+    const QList<SeenBox> seen =
+        Show(PetMessage(LineFeedsBetweenAAndZ(900)), [&](MessageBoxDialog* box) {
+          PromptView* view = Content(box);
+          QVERIFY(view != nullptr);
+          QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
+          QAccessibleTextInterface* text =
+              QAccessible::queryAccessibleInterface(view)->textInterface();
+          QVERIFY(text != nullptr);
+          const QRect window(box->mapToGlobal(QPoint(0, 0)), box->size());
+          const QRect shown(view->viewport()->mapToGlobal(QPoint(0, 0)), view->viewport()->size());
+          const qsizetype first = view->FirstLineInView();
+          const qsizetype last = first + view->LinesInView() - 1;
+          const auto line_rect = [&](qsizetype line) {
+            return text->characterRect(static_cast<int>(view->LineStart(line)));
+          };
+          const auto where = [](QRect rect) {
+            return QStringLiteral("%1,%2 %3x%4")
+                .arg(rect.x())
+                .arg(rect.y())
+                .arg(rect.width())
+                .arg(rect.height());
+          };
+          for (const qsizetype line : {first, last}) {
+            QVERIFY2(
+                shown.contains(line_rect(line)),
+                qPrintable(where(line_rect(line)) + QStringLiteral(" not in ") + where(shown)));
+          }
+          QVERIFY2(
+              line_rect(last + 1).top() > window.bottom(),
+              qPrintable(where(line_rect(last + 1)) + QStringLiteral(", window ") + where(window)));
+          QVERIFY(line_rect(last + 2).top() > line_rect(last + 1).top());
+          QVERIFY2(line_rect(first - 1).bottom() < window.top(),
+                   qPrintable(where(line_rect(first - 1)) + QStringLiteral(", window ") +
+                              where(window)));
+          QVERIFY(line_rect(0).top() < line_rect(first - 1).top());
+          const QPoint on_ok = box->OkButton()->mapToGlobal(box->OkButton()->rect().center());
+          QCOMPARE(text->offsetAtPoint(on_ok), -1);
+          QCOMPARE(text->offsetAtPoint(shown.topLeft() + QPoint(1, 1)),
+                   static_cast<int>(view->LineStart(first)));
+        });
+    QCOMPARE(seen.size(), 1);
+  }
+
   // The box keeps the prompt with CR LF as its line breaks (its text()), and
   // shows it with other control characters as their pictures.
   void crLfBecomeLineBreaksAndOtherControlsTheirPictures_data() {
