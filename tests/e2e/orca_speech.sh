@@ -13,8 +13,8 @@
 # the program's announcement that the fields were emptied and where the
 # focus is, on a toolkit that passes announcements (Qt 6.8 on). With Qt 6.4
 # the reader says nothing there (see the README); what it said is shown.
-# Orca 43 (Debian 12) and 48 (Debian 13) word some things differently; both
-# wordings are accepted where they differ.
+# Orca 43 (Debian 12), 48 (Debian 13) and 51 (unstable) word some things
+# differently; each wording is accepted where they differ.
 #   orca_speech.sh PROGRAM [LOG]      (LOG: where to keep Orca's log)
 set -euo pipefail
 program=$1
@@ -83,10 +83,12 @@ timeout 150 dbus-run-session -- bash -c '
   failures=0
   mark=0
   # Waits until Orca says one of its arguments after the mark (20 s at most:
-  # a busy machine).
+  # a busy machine); Orca 51 says them without their final full stop.
   said() {
     local patterns=() text
-    for text in "$@"; do patterns+=(-e "SPEECH OUTPUT: '\''$text'\''"); done
+    for text in "$@"; do
+      patterns+=(-e "SPEECH OUTPUT: '\''$text'\''" -e "SPEECH OUTPUT: '\''${text%.}'\''")
+    done
     timeout 20 grep -q -m1 -F "${patterns[@]}" <(tail -n +"$((mark + 1))" -f "$log")
   }
   # The same, for an extended regular expression.
