@@ -3,8 +3,9 @@
 # A real screen reader (Orca, with Speech Dispatcher's dummy module) on a
 # private X server with openbox, keys through the X server. First a pet of
 # about 2,400 characters is added and displayed: Orca's flat review (the
-# keypad's keys, Num Lock off) must read the line of OK as "OK" alone and
-# the line above it as a line of the pet shown in the view, and, once the
+# keypad's keys, Num Lock off) must read the line of OK as "OK" alone, find
+# no line below it, and read the line above it as a line of the pet shown
+# in the view, and, once the
 # view is scrolled to its end, reach its last line, "Color: Brown". Then
 # pets are added and cleared: Orca's log must show that it said "Pet Name
 # text." after each Add and Clear from Animal Type (fields empty and
@@ -149,6 +150,13 @@ timeout 150 dbus-run-session -- bash -c '
   # Flat review from OK, the focus: its line, then the line above it.
   set_mark; xdotool key KP_Up
   expect "flat review, the line of OK" "OK"
+  # No line below OK: the next line (KP_9) stays on it, the current one reads OK.
+  set_mark; xdotool key KP_Prior KP_Up
+  expect "flat review, no line below OK" "OK"
+  if spoken | grep -q "SPEECH OUTPUT: .Rex"; then
+    echo "orca speech: flat review reads a line of the pet below OK:"; spoken
+    failures=$((failures + 1))
+  fi
   set_mark; xdotool key KP_Home
   if said_like "Rex[0-9]{4}.*"; then
     line=$(spoken | tail -n1)

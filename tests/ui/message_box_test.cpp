@@ -338,8 +338,9 @@ class MessageBoxTest : public QObject {
 
   // To a screen reader's review only the lines the view shows are on the
   // screen: a line scrolled out of view, above or below, lies outside the
-  // box's window (not over OK below the view), in order; a point outside
-  // the view is over no character.
+  // box's window (not over OK below the view), a line's height clear of it
+  // (Orca counts a rectangle's edges in), in order; a point outside the
+  // view is over no character.
   void onlyTheLinesInViewAreOnTheScreen() {
     const QList<SeenBox> seen =
         Show(PetMessage(LineFeedsBetweenAAndZ(900)), [&](MessageBoxDialog* box) {
@@ -369,10 +370,10 @@ class MessageBoxTest : public QObject {
                 qPrintable(where(line_rect(line)) + QStringLiteral(" not in ") + where(shown)));
           }
           QVERIFY2(
-              line_rect(last + 1).top() > window.bottom(),
+              line_rect(last + 1).top() > window.bottom() + view->LineHeight(),
               qPrintable(where(line_rect(last + 1)) + QStringLiteral(", window ") + where(window)));
           QVERIFY(line_rect(last + 2).top() > line_rect(last + 1).top());
-          QVERIFY2(line_rect(first - 1).bottom() < window.top(),
+          QVERIFY2(line_rect(first - 1).bottom() < window.top() - view->LineHeight(),
                    qPrintable(where(line_rect(first - 1)) + QStringLiteral(", window ") +
                               where(window)));
           QVERIFY(line_rect(0).top() < line_rect(first - 1).top());

@@ -105,17 +105,19 @@ class TextAccessible final : public QAccessibleWidget, public QAccessibleTextInt
   // window, not the view, and finds the first and last shown line by its
   // rectangle's height: a line scrolled out of view is reported past the
   // window's edge on its side, in order, so that it meets nothing in the
-  // window (the OK button below the view among it).
+  // window (the OK button below the view among it), with a line's height
+  // between, as Orca counts a rectangle's edges in.
   [[nodiscard]] QRect characterRect(int offset) const override {
     PromptView* view = View();
     QWidget* surface = view->Surface();
     QRect rect = view->CharacterRect(Clamp(offset));
     const QRect window = surface->window()->rect();
     const QPoint at = surface->mapTo(surface->window(), QPoint(0, 0));
+    const int gap = view->LineHeight() + 1;
     if (rect.top() < 0) {
-      rect.translate(0, -(at.y() - window.top()));
+      rect.translate(0, -(at.y() - window.top()) - gap);
     } else if (rect.bottom() >= surface->height()) {
-      rect.translate(0, window.bottom() + 1 - (at.y() + surface->height()));
+      rect.translate(0, window.bottom() + 1 - (at.y() + surface->height()) + gap);
     }
     return {surface->mapToGlobal(rect.topLeft()), rect.size()};
   }
