@@ -105,10 +105,13 @@ bool ClicksAButton(const QKeyEvent& key) {
 // step makes the early one stale (Orca skips a box's caret event when a later
 // one of the same box is waiting), so the focus event is presented. Where the
 // box had the focus already, the toolkit reports no focus: it is reported
-// here.
+// here, but a screen reader takes a focus report of the object it is on for
+// no news (Orca: "Setting locusOfFocus to existing locusOfFocus"). From Qt
+// 6.8 on the toolkit passes announcements, which Orca 48 speaks: the
+// emptying and the focus are announced in words. Qt 6.4 has no such event.
 // The fields are emptied and the focus given by then: a report that memory
 // cannot carry is dropped, and the emptying is not taken for failed.
-void ReportFocusAfterEmptying(QLineEdit& box, bool had_focus) noexcept {
+void ReportFocusAfterEmptying(QLineEdit& box, const QLabel& label, bool had_focus) noexcept {
   if (!box.hasFocus()) {
     return;  // the window is not active: no focus to report
   }
@@ -116,6 +119,14 @@ void ReportFocusAfterEmptying(QLineEdit& box, bool had_focus) noexcept {
     if (had_focus) {
       QAccessibleEvent focus(&box, QAccessible::Focus);
       QAccessible::updateAccessibility(&focus);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+      const QString where = QString(label.text()).remove(QLatin1Char('&'));
+      QAccessibleAnnouncementEvent announcement(
+          &box, QStringLiteral("Fields emptied. Focus in %1.").arg(where));
+      QAccessible::updateAccessibility(&announcement);
+#else
+      static_cast<void>(label);
+#endif
     }
     QAccessibleTextCursorEvent caret(&box, box.cursorPosition());
     QAccessible::updateAccessibility(&caret);
@@ -153,7 +164,10 @@ frmMain::frmMain(QWidget* parent)
   CreateControls();
   ApplyLayout();
   for (QLineEdit* text_box : {txtPetName, txtAnimalType, txtBreed, txtColor}) {
-    connect(text_box, &QLineEdit::textChanged, this, &frmMain::UpdateCaretBlink);
+    // Received in the box's own context, not the window's: the toolkit
+    // reports a text box whose edits reach another object as that object's
+    // controller, and a text box controls no window.
+    connect(text_box, &QLineEdit::textChanged, text_box, [this] { UpdateCaretBlink(); });
   }
   connect(qApp, &QApplication::focusChanged, this, &frmMain::UpdateCaretBlink);
   try {
@@ -392,5 +406,5 @@ void frmMain::ClearFields() {
   txtBreed->setText(QString());
   txtColor->setText(QString());
   txtPetName->setFocus();
-  ReportFocusAfterEmptying(*txtPetName, had_focus);
+  ReportFocusAfterEmptying(*txtPetName, *Label1, had_focus);
 }

@@ -4,7 +4,8 @@ through the X server add and clear pets, and checks that each Add and Clear
 ends with what a reader needs to present Pet Name as after any focus move:
 Pet Name's focus reported after every box was emptied, and no caret report of
 Pet Name left over from the emptying once its focus is reported (a reader
-takes that caret report for the focus move and presents nothing). Exits
+takes that caret report for the focus move and presents nothing); and, first,
+that no text box is reported as the controller of another object. Exits
 non-zero with a message on failure.
    focus_after_clear.py"""
 import subprocess
@@ -93,6 +94,21 @@ while boxes is None and time.monotonic() < deadline:
 if boxes is None:
     fail("no window with the four text boxes on the accessibility bus within 30 s")
 pet_name = boxes["Pet Name"]
+
+
+def relations_of(node):
+    return [(r.get_relation_type(), r.get_target(j)) for r in node.get_relation_set()
+            for j in range(r.get_n_targets())]
+
+
+# Relations as the toolkit gives its stock widgets: a text box is labelled by
+# its label (and its frame) and controls nothing; a button controls the
+# window whose handler its click runs, as a stock program's button does.
+for name, box in boxes.items():
+    controls = [target.get_name() for kind, target in relations_of(box)
+                if kind == Atspi.RelationType.CONTROLLER_FOR]
+    if controls:
+        failures.append(f"the text box {name} is reported as controller of {controls}")
 
 
 def fill(to_go):

@@ -92,8 +92,13 @@ same_bar() {
   mv "$out.next.png" "$out"
   return 1
 }
-# The count of differing pixels: ImageMagick 6 prints "0", 7.1.2 "0 (0)".
-differs() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) != 0?( \(0\)) ]]; }
+# The count of pixels that differ: ImageMagick 6 prints it alone ("0"),
+# ImageMagick 7.1.2 (Debian unstable) with its share after it ("0 (0)").
+differs() {
+  local count
+  count=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
+  [[ ${count%% *} != 0 ]]
+}
 
 # The pixels of the title openbox draws for client window $1, trimmed to
 # their box, into $2.png. The two looks, with the title and without it, are

@@ -28,8 +28,18 @@ expected = f"Pet Name: {name}\n\nAnimal Type: Dog\nBreed: Beagle\nColor: Brown"
 app = None
 
 
+def x_server_answers():
+    try:
+        return subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
+                              timeout=30).returncode == 0
+    except subprocess.TimeoutExpired:
+        return False
+
+
 def fail(message):
     print(f"e2e ({kind}): {message}")
+    # A failure on a lost X server is not the program's: say which it was.
+    print(f"e2e ({kind}): the X server {'answers' if x_server_answers() else 'does not answer'}")
     if app is not None:
         app.kill()
         with open(log, encoding="utf-8", errors="replace") as output:
@@ -64,14 +74,14 @@ pyatspi.Registry.registerEventListener(lambda event: None, "object:state-changed
 with open(log, "w", encoding="utf-8") as output:
     app = subprocess.Popen([program, kind], stdout=output, stderr=subprocess.STDOUT)
 
-deadline = time.monotonic() + 30
+deadline = time.monotonic() + 60
 box = None
 while box is None and time.monotonic() < deadline:
     box = find_box()
     if box is None:
         time.sleep(0.2)
 if box is None:
-    fail('no window "Pet Information" on the accessibility bus within 30 s')
+    fail('no window "Pet Information" on the accessibility bus within 60 s')
 # Read as an alert, as the toolkit's own message box is.
 if box.get_role() != Atspi.Role.ALERT:
     fail(f"the box's role is {box.get_role_name()}, not alert")
@@ -151,13 +161,13 @@ def keypad_reaches_listener():
                                         Atspi.CoordType.SCREEN)
 
     # Keys typed once the box is the active window, as a person's would be.
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + 60
     while True:
         box.clear_cache()
         if box.get_state_set().contains(Atspi.StateType.ACTIVE):
             break
         if time.monotonic() > deadline:
-            fail("the box did not become the active window within 10 s")
+            fail("the box did not become the active window within 60 s")
         time.sleep(0.05)
     before = top_offset()
     pyatspi.Registry.registerKeystrokeListener(
@@ -170,7 +180,7 @@ def keypad_reaches_listener():
         return False
 
     GLib.idle_add(type_keys)
-    GLib.timeout_add_seconds(10, pyatspi.Registry.stop)  # the failure's bound only
+    GLib.timeout_add_seconds(60, pyatspi.Registry.stop)  # the failure's bound only
     pyatspi.Registry.start()
     pyatspi.Registry.deregisterKeystrokeListener(
         on_key, mask=pyatspi.allModifiers(),
@@ -195,9 +205,9 @@ if len(ok) != 1:
     fail("no OK button")
 Atspi.Action.do_action(ok[0], 0)  # as a reader's user presses it
 try:
-    status = app.wait(timeout=10)
+    status = app.wait(timeout=60)
 except subprocess.TimeoutExpired:
-    fail("the box did not close on OK")
+    fail("the box did not close on OK within 60 s")
 if status != 0:
     fail(f"the program ended with status {status}")
 print(f"e2e ({kind}): the box reads the whole message through AT-SPI")

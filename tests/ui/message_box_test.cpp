@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QImage>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -76,6 +78,7 @@ class MessageBoxTest : public QObject {
   }
   void cleanup() {
     window_.reset();
+    QApplication::setPalette(QPalette());
     QApplication::setFont(QFont(), MessageBoxDialog::staticMetaObject.className());
   }
 
@@ -187,6 +190,8 @@ class MessageBoxTest : public QObject {
         QVERIFY2(bar->isVisible(), qPrintable(sizes));
         QVERIFY2(lines * view->LineHeight() > shown, qPrintable(sizes));
         QVERIFY2(shown > box->screen()->availableGeometry().height() / 3, qPrintable(sizes));
+        // Whole lines: none cut through by the view's bottom edge.
+        QVERIFY2(shown % view->LineHeight() == 0, qPrintable(sizes));
       }
       const QRect ok = InBox(box, box->OkButton());
       const int below = box->height() - ok.bottom();
@@ -331,6 +336,55 @@ class MessageBoxTest : public QObject {
     QCOMPARE(seen.size(), 1);
   }
 
+  // To a screen reader's review only the lines the view shows are on the
+  // screen: a line scrolled out of view, above or below, lies outside the
+  // box's window (not over OK below the view), a line's height clear of it
+  // (Orca counts a rectangle's edges in), in order; a point outside the
+  // view is over no character.
+  void onlyTheLinesInViewAreOnTheScreen() {
+    const QList<SeenBox> seen =
+        Show(PetMessage(LineFeedsBetweenAAndZ(900)), [&](MessageBoxDialog* box) {
+          PromptView* view = Content(box);
+          QVERIFY(view != nullptr);
+          QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
+          QAccessibleTextInterface* text =
+              QAccessible::queryAccessibleInterface(view)->textInterface();
+          QVERIFY(text != nullptr);
+          const QRect window(box->mapToGlobal(QPoint(0, 0)), box->size());
+          const QRect shown(view->viewport()->mapToGlobal(QPoint(0, 0)), view->viewport()->size());
+          const qsizetype first = view->FirstLineInView();
+          const qsizetype last = first + view->LinesInView() - 1;
+          const auto line_rect = [&](qsizetype line) {
+            return text->characterRect(static_cast<int>(view->LineStart(line)));
+          };
+          const auto where = [](QRect rect) {
+            return QStringLiteral("%1,%2 %3x%4")
+                .arg(rect.x())
+                .arg(rect.y())
+                .arg(rect.width())
+                .arg(rect.height());
+          };
+          for (const qsizetype line : {first, last}) {
+            QVERIFY2(
+                shown.contains(line_rect(line)),
+                qPrintable(where(line_rect(line)) + QStringLiteral(" not in ") + where(shown)));
+          }
+          QVERIFY2(
+              line_rect(last + 1).top() > window.bottom() + view->LineHeight(),
+              qPrintable(where(line_rect(last + 1)) + QStringLiteral(", window ") + where(window)));
+          QVERIFY(line_rect(last + 2).top() > line_rect(last + 1).top());
+          QVERIFY2(line_rect(first - 1).bottom() < window.top() - view->LineHeight(),
+                   qPrintable(where(line_rect(first - 1)) + QStringLiteral(", window ") +
+                              where(window)));
+          QVERIFY(line_rect(0).top() < line_rect(first - 1).top());
+          const QPoint on_ok = box->OkButton()->mapToGlobal(box->OkButton()->rect().center());
+          QCOMPARE(text->offsetAtPoint(on_ok), -1);
+          QCOMPARE(text->offsetAtPoint(shown.topLeft() + QPoint(1, 1)),
+                   static_cast<int>(view->LineStart(first)));
+        });
+    QCOMPARE(seen.size(), 1);
+  }
+
   // The box keeps the prompt with CR LF as its line breaks (its text()), and
   // shows it with other control characters as their pictures.
   void crLfBecomeLineBreaksAndOtherControlsTheirPictures_data() {
@@ -420,6 +474,8 @@ class MessageBoxTest : public QObject {
   void theLongViewFollowsTheBoxFont_data() {
     QTest::addColumn<int>("pointSize");
     QTest::newRow("9 pt") << 9;
+    QTest::newRow("16 pt") << 16;
+    QTest::newRow("20 pt") << 20;
     QTest::newRow("22 pt") << 22;
   }
   void theLongViewFollowsTheBoxFont() {
@@ -442,10 +498,97 @@ class MessageBoxTest : public QObject {
                                   .arg(screen.height())));
           const QFontMetrics metrics(font);
           QCOMPARE(view->LineHeight(), metrics.lineSpacing());
-          QVERIFY(metrics.horizontalAdvance(view->LineText(1)) <= view->viewport()->width());
-          QVERIFY(metrics.horizontalAdvance(view->LineText(1) + QLatin1Char('w')) >
-                  view->viewport()->width());
+          // Measured as the layout measures, in fractions of a pixel.
+          const QFontMetricsF exact(font);
+          const qreal line = exact.horizontalAdvance(view->LineText(1));
+          const qreal longer = exact.horizontalAdvance(view->LineText(1) + QLatin1Char('w'));
+          const QString widths = QStringLiteral("line 1 %1 px, one more w %2 px, viewport %3 px")
+                                     .arg(line)
+                                     .arg(longer)
+                                     .arg(view->viewport()->width());
+          QVERIFY2(line <= view->viewport()->width(), qPrintable(widths));
+          QVERIFY2(longer > view->viewport()->width(), qPrintable(widths));
+          // The view, with its scroll bar, spans the box as the OK row does:
+          // no empty band at its right, however wide the title made the box.
+          const QRect text = InBox(box, view);
+          const QRect ok = InBox(box, box->OkButton());
+          QVERIFY2(text.right() >= ok.right() - 1,
+                   qPrintable(QStringLiteral("view ends at x=%1, OK at x=%2, box %3 wide")
+                                  .arg(text.right())
+                                  .arg(ok.right())
+                                  .arg(box->width())));
+          // A line holds as many characters as at 9 points, within a word,
+          // where the screen leaves room for it.
+          const int per_line = view->viewport()->width() / metrics.averageCharWidth();
+          QVERIFY2(per_line >= 40 || text.width() > box->screen()->availableGeometry().width() / 2,
+                   qPrintable(QStringLiteral("%1 characters a line").arg(per_line)));
+          QCOMPARE(view->viewport()->height() % view->LineHeight(), 0);  // whole lines
         });
+    QCOMPARE(seen.size(), 1);
+  }
+
+  // Under a palette whose window and text-box colours differ (dark window,
+  // light boxes, and the inverse), the short and the long box alike draw
+  // their text in the colour that goes with the background it is drawn on:
+  // many of the view's pixels are that colour, none of a text colour that
+  // would vanish into it.
+  void theTextIsDrawnInTheColoursOfItsBackground_data() {
+    QTest::addColumn<std::string>("prompt");
+    QTest::addColumn<QPalette>("palette");
+    const auto make = [](QColor window, QColor window_text, QColor base, QColor text) {
+      QPalette palette = QApplication::palette();
+      for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::WindowText, window_text);
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::Text, text);
+      }
+      return palette;
+    };
+    const QPalette dark_window = make(QColor(0x30, 0x30, 0x30), Qt::white, Qt::white, Qt::black);
+    const QPalette light_window = make(Qt::white, Qt::black, QColor(0x30, 0x30, 0x30), Qt::white);
+    const std::string long_name(3000, 'w');
+    QTest::newRow("short, dark window, light boxes") << PetMessage("Rex") << dark_window;
+    QTest::newRow("long, dark window, light boxes") << PetMessage(long_name) << dark_window;
+    QTest::newRow("short, light window, dark boxes") << PetMessage("Rex") << light_window;
+    QTest::newRow("long, light window, dark boxes") << PetMessage(long_name) << light_window;
+  }
+  void theTextIsDrawnInTheColoursOfItsBackground() {
+    QFETCH(std::string, prompt);
+    QFETCH(QPalette, palette);
+    QApplication::setPalette(palette);
+    const QList<SeenBox> seen = Show(prompt, [&](MessageBoxDialog* box) {
+      PromptView* view = Content(box);
+      QVERIFY(view != nullptr);
+      QWidget* surface = view->viewport();
+      const QColor background = palette.color(QPalette::Active, surface->backgroundRole());
+      const QColor text = palette.color(QPalette::Active, surface->foregroundRole());
+      const QImage image = surface->grab().toImage();
+      const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <
+               60;
+      };
+      int in_text_colour = 0;
+      int on_background = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor pixel = image.pixelColor(x, y);
+          in_text_colour += near(pixel, text) ? 1 : 0;
+          on_background += near(pixel, background) ? 1 : 0;
+        }
+      }
+      const QString counts =
+          QStringLiteral(
+              "%1 of %2 pixels in the text colour %3, %4 in the "
+              "background %5 (role %6)")
+              .arg(in_text_colour)
+              .arg(image.width() * image.height())
+              .arg(text.name(), QString::number(on_background), background.name(),
+                   QString::number(surface->backgroundRole()));
+      QVERIFY2(on_background > image.width() * image.height() / 2, qPrintable(counts));
+      QVERIFY2(in_text_colour >= 40, qPrintable(counts));
+    });
     QCOMPARE(seen.size(), 1);
   }
 

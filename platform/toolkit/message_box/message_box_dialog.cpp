@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -163,11 +164,21 @@ void MessageBoxDialog::Place() {
   const QRect available = Available();
   // The widths of the toolkit's own message box: narrower than the width
   // from which it starts to re-wrap its text (half the screen, at most 500),
-  // with room for its margins.
-  const int max_width = std::max(100, std::min(available.width() / 2, 500) - 80);
-  const int max_height = std::max(60, available.height() / 2);
+  // with room for its margins; at a font larger than 9 points, wider by the
+  // ratio of its average character width to that of its family at 9
+  // points, so that a line holds as many words at any font (as the main
+  // window grows), up to the screen's width.
+  QFont reference = view_->font();
+  reference.setPointSizeF(9);
+  const qreal scale = std::max(1.0, QFontMetricsF(view_->font()).averageCharWidth() /
+                                        std::max(1.0, QFontMetricsF(reference).averageCharWidth()));
+  const int max_width =
+      std::max(100, std::min(static_cast<int>(std::min(available.width() / 2, 500) * scale),
+                             available.width() - 40) -
+                        80);
+  max_height_ = std::max(60, available.height() / 2);
   view_->setFixedWidth(max_width);
-  const int height = view_->FitHeight(max_height);
+  const int height = view_->FitHeight(max_height_);
   if (view_->Text().size() <= kShortLimit && !view_->Scrolls()) {
     view_->setFixedSize(std::max(1, view_->WidestLine()), height);
     // On the box's own background, as a label's text; a scrolling prompt
@@ -205,8 +216,18 @@ void MessageBoxDialog::FitSize() {
   if (QLayout* grid = layout()) {
     grid->activate();
   }
-  const QSize least = minimumSizeHint();
-  const QSize wanted(std::max(least.width(), TitleWidth()), least.height());
+  QSize least = minimumSizeHint();
+  const int title = TitleWidth();
+  if (view_->Scrolls() && title > least.width()) {
+    // A scrolling view takes the whole width the title gives the box: no
+    // empty band beside its text and scroll bar.
+    // Laid out again at that width, it may need fewer lines.
+    view_->setFixedWidth(view_->width() + title - least.width());
+    view_->setFixedHeight(view_->FitHeight(max_height_));
+    layout()->activate();
+    least = minimumSizeHint();
+  }
+  const QSize wanted(std::max(least.width(), title), least.height());
   if (size() != wanted || minimumSize() != wanted || maximumSize() != wanted) {
     setFixedSize(wanted);
   }

@@ -59,6 +59,7 @@ class MessageBoxDialog final : public QDialog {
   PromptView* view_ = nullptr;
   QDialogButtonBox* buttons_ = nullptr;
   QPushButton* ok_ = nullptr;
+  int max_height_ = 0;  // of the view, from the screen
 };
 
 }  // namespace platform

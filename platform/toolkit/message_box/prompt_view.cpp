@@ -204,7 +204,7 @@ int PromptView::FitHeight(int max_height) {
     return static_cast<int>(lines_.size()) * line_height_;
   }
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  return max_height;
+  return static_cast<int>(fit) * line_height_;  // whole lines, none cut by the edge
 }
 
 int PromptView::WidestLine() {
@@ -329,7 +329,11 @@ qsizetype PromptView::OffsetAt(QPoint point) {
 void PromptView::paintEvent(QPaintEvent* event) {
   Relayout();
   QPainter painter(viewport());
-  painter.setPen(palette().color(QPalette::WindowText));
+  // The text in the colour that goes with the background it is drawn on:
+  // the viewport's role (Base, or Window where the box gives it its own)
+  // decides both, as QWidget::foregroundRole() pairs them.
+  const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+  painter.setPen(viewport()->palette().color(group, viewport()->foregroundRole()));
   const QRect exposed = event->rect();
   const qsizetype top = FirstLineInView();
   const qsizetype first = top + std::max(0, exposed.top() / line_height_);
@@ -337,7 +341,6 @@ void PromptView::paintEvent(QPaintEvent* event) {
   EnsureLines(last + LinesInView());  // the lines in view and a page past them
   const qsizetype selection_start = SelectionStart();
   const qsizetype selection_end = SelectionEnd();
-  const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
   QTextLayout layout;
   for (qsizetype i = first; i < std::min<qsizetype>(last, static_cast<qsizetype>(lines_.size()));
        ++i) {
@@ -424,6 +427,14 @@ void PromptView::mouseDoubleClickEvent(QMouseEvent* event) {
   SetSelection(start + std::max<qsizetype>(0, begin), start + (end < 0 ? text.size() : end));
 }
 
-void PromptView::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }
+void PromptView::scrollContentsBy(int /*dx*/, int /*dy*/) {
+  viewport()->update();
+  // Other lines are shown: a screen reader that reviews the screen reads
+  // them anew.
+  if (QAccessible::isActive()) {
+    QAccessibleEvent shown(this, QAccessible::VisibleDataChanged);
+    QAccessible::updateAccessibility(&shown);
+  }
+}
 
 }  // namespace platform

@@ -46,7 +46,8 @@ class PromptView final : public QAbstractScrollArea {
   [[nodiscard]] bool IsLaidOut() const noexcept { return next_ > text_.size(); }
 
   // The height that shows the whole text at the view's present width, or
-  // `max_height` where it needs more; turns the scroll bar on in that case.
+  // as many whole lines as fit in `max_height` where it needs more; turns
+  // the scroll bar on in that case.
   // Lays out no more than the lines that fit in `max_height`, and one.
   int FitHeight(int max_height);
   // Whether the last FitHeight needed the scroll bar.

@@ -100,12 +100,33 @@ class TextAccessible final : public QAccessibleWidget, public QAccessibleTextInt
   }
 
   // Geometry, on the screen.
+  // Only what the view shows is on the screen. A screen reader's review
+  // (Orca's flat review) takes a line for shown when its rectangle meets the
+  // window, not the view, and finds the first and last shown line by its
+  // rectangle's height: a line scrolled out of view is reported past the
+  // window's edge on its side, in order, so that it meets nothing in the
+  // window (the OK button below the view among it), with a line's height
+  // between, as Orca counts a rectangle's edges in.
   [[nodiscard]] QRect characterRect(int offset) const override {
-    const QRect rect = View()->CharacterRect(Clamp(offset));
-    return {View()->Surface()->mapToGlobal(rect.topLeft()), rect.size()};
+    PromptView* view = View();
+    QWidget* surface = view->Surface();
+    QRect rect = view->CharacterRect(Clamp(offset));
+    const QRect window = surface->window()->rect();
+    const QPoint at = surface->mapTo(surface->window(), QPoint(0, 0));
+    const int gap = view->LineHeight() + 1;
+    if (rect.top() < 0) {
+      rect.translate(0, -(at.y() - window.top()) - gap);
+    } else if (rect.bottom() >= surface->height()) {
+      rect.translate(0, window.bottom() + 1 - (at.y() + surface->height()) + gap);
+    }
+    return {surface->mapToGlobal(rect.topLeft()), rect.size()};
   }
   [[nodiscard]] int offsetAtPoint(const QPoint& point) const override {
-    return static_cast<int>(View()->OffsetAt(View()->Surface()->mapFromGlobal(point)));
+    const QPoint in_view = View()->Surface()->mapFromGlobal(point);
+    if (!View()->Surface()->rect().contains(in_view)) {
+      return -1;  // not over the text shown
+    }
+    return static_cast<int>(View()->OffsetAt(in_view));
   }
   void scrollToSubstring(int start, int /*end*/) override {
     View()->ScrollToLine(View()->LineAt(Clamp(start)));
