@@ -16,6 +16,7 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+from atspi_tree import walk  # noqa: E402
 
 BOXES = ("Pet Name", "Animal Type", "Breed", "Color")
 events = []  # (type, source name, detail1), in the order of arrival
@@ -39,14 +40,6 @@ def pump():
     context = GLib.MainContext.default()
     while context.pending():
         context.iteration(False)
-
-
-def walk(node, depth=0):
-    if node is None or depth > 8:
-        return
-    yield node
-    for i in range(node.get_child_count()):
-        yield from walk(node.get_child_at_index(i), depth + 1)
 
 
 def find_boxes():

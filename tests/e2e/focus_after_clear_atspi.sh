@@ -9,10 +9,9 @@ program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
 command -v xdotool >/dev/null || { echo "xdotool is missing (package xdotool)"; exit 1; }
-command -v dbus-run-session >/dev/null || { echo "dbus-run-session is missing (package dbus)"; exit 1; }
-[[ -x /usr/libexec/at-spi-bus-launcher ]] || { echo "AT-SPI is missing (package at-spi2-core)"; exit 1; }
-/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
-  { echo "the Atspi bindings are missing (packages python3-gi gir1.2-atspi-2.0)"; exit 1; }
+# shellcheck source-path=SCRIPTDIR
+. "$here/atspi_bus.sh"
+atspi_require atspi || exit 1
 
 # shellcheck source-path=SCRIPTDIR
 . "$here/xvfb.sh"
@@ -24,17 +23,14 @@ cleanup() {
 trap cleanup EXIT
 xvfb_start || exit 1
 unset QT_QPA_PLATFORM
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 
 export PROGRAM=$program HERE=$here WORK=$work
 # shellcheck disable=SC2016 # expanded by the inner shell
-timeout 120 dbus-run-session -- bash -c '
+atspi_session 120 '
   set -euo pipefail
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 &
-  launcher=$!
   "$PROGRAM" >"$WORK/app.log" 2>&1 &
   app=$!
-  trap "kill $app $launcher 2>/dev/null || true" EXIT
+  trap "kill $app 2>/dev/null || true" EXIT
   window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Pet Shop\$" | head -n1) ||
     { echo "the window \"Pet Shop\" did not appear"; cat "$WORK/app.log"; exit 1; }
   xdotool windowfocus --sync "$window"

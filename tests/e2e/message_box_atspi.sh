@@ -14,10 +14,9 @@ set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
-command -v dbus-run-session >/dev/null || { echo "dbus-run-session is missing (package dbus)"; exit 1; }
-[[ -x /usr/libexec/at-spi-bus-launcher ]] || { echo "AT-SPI is missing (package at-spi2-core)"; exit 1; }
-/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0"); import pyatspi' 2>/dev/null ||
-  { echo "the Atspi bindings are missing (packages python3-gi gir1.2-atspi-2.0 python3-pyatspi)"; exit 1; }
+# shellcheck source-path=SCRIPTDIR
+. "$here/atspi_bus.sh"
+atspi_require pyatspi || exit 1
 command -v xmodmap >/dev/null || { echo "xmodmap is missing (package x11-xserver-utils)"; exit 1; }
 
 # shellcheck source-path=SCRIPTDIR
@@ -30,16 +29,12 @@ cleanup() {
 trap cleanup EXIT
 xvfb_start || exit 1
 unset QT_QPA_PLATFORM
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 
-# One session bus for the program and the reader; the AT-SPI bus in it.
+# One session bus for the program and the reader.
 export PROGRAM=$program HERE=$here WORK=$work
 # shellcheck disable=SC2016 # expanded by the inner shell
-timeout 120 dbus-run-session -- bash -c '
+atspi_session 120 '
   set -euo pipefail
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 &
-  launcher=$!
-  trap "kill $launcher 2>/dev/null || true" EXIT
   for kind in short long; do
     /usr/bin/python3 "$HERE/read_message_box.py" "$kind" "$PROGRAM" "$WORK/app.log"
   done

@@ -28,6 +28,9 @@ done
 
 # shellcheck source-path=SCRIPTDIR
 . "$here/xvfb.sh"
+# shellcheck source-path=SCRIPTDIR
+. "$here/atspi_bus.sh"
+atspi_require atspi || exit 1
 work=$(mktemp -d)
 cleanup() {
   xvfb_stop
@@ -40,7 +43,6 @@ unset QT_QPA_PLATFORM
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR/speech-dispatcher"
 chmod 700 "$XDG_RUNTIME_DIR"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 # Orca speaks through the dispatcher started below, never one it would
 # start itself with the machine's own settings (and leave running).
 export SPEECHD_CMD=/bin/false
@@ -57,14 +59,12 @@ echo "orca speech: Qt $qt_version, announcements: $announces"
 
 export PROGRAM=$program HERE=$here WORK=$work KEEP=$keep ANNOUNCES=$announces
 # shellcheck disable=SC2016 # expanded by the inner shell
-timeout 150 dbus-run-session -- bash -c '
+atspi_session 150 '
   set -euo pipefail
   log=$WORK/orca.log
   pids=()
   # The log of Orca kept where asked, whatever the outcome.
   trap "kill \${pids[*]} 2>/dev/null || true; if [[ -n \$KEEP ]]; then cp \"\$log\" \"\$KEEP\"; fi" EXIT
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 &
-  pids+=($!)
   openbox >"$WORK/openbox.log" 2>&1 &
   pids+=($!)
   speech-dispatcher --run-single --timeout 0 --config-dir "$HERE/speechd" \

@@ -15,6 +15,7 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
+from atspi_tree import walk  # noqa: E402
 import pyatspi  # noqa: E402
 
 # The bridge answers the older calls (text at offset by boundary) only.
@@ -45,14 +46,6 @@ def fail(message):
         with open(log, encoding="utf-8", errors="replace") as output:
             print("program output:", output.read(), sep="\n")
     sys.exit(1)
-
-
-def walk(node, depth=0):
-    if node is None or depth > 12:
-        return
-    yield node
-    for i in range(node.get_child_count()):
-        yield from walk(node.get_child_at_index(i), depth + 1)
 
 
 def find_box():
