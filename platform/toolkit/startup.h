@@ -117,6 +117,7 @@ int RunProgram(const ProgramInfo& program, int argc, char** argv) {
   if (const std::optional<int> status = detail::HandleCommandLine(program, argc, argv)) {
     return *status;
   }
+  memory::InstallReserve(program.name);
   int toolkit_argc = 1;
   detail::PlatformFailureReport report(program);
   GuardedApplication application(toolkit_argc, argv);
