@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -20,6 +22,18 @@ namespace {
 
 QString ParserText(const char* text) {
   return QCoreApplication::translate("QCommandLineParser", text);
+}
+
+// The status after --help or --version: 0 once what they print is out, else
+// 1 after a line that says why it is not (a full disk, a closed pipe).
+int Written(const ProgramInfo& program) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+    return 0;
+  }
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program.name,
+               std::strerror(errno != 0 ? errno : EIO));
+  return 1;
 }
 
 // The parser's own messages are printed here rather than by process(),
@@ -54,12 +68,12 @@ int Parse(const ProgramInfo& program) {
   }
   if (parser.isSet(help)) {
     std::fputs(qPrintable(parser.helpText()), stdout);
-    return 0;
+    return Written(program);
   }
   if (parser.isSet(version)) {
     std::printf("%s %s\n%s\n%s\n", program.name, program.version, program.copyright,
                 program.license);
-    return 0;
+    return Written(program);
   }
   return -1;  // nothing asked: "--" alone
 }
