@@ -96,7 +96,7 @@ class CommandLineTest final : public QObject {
     }
     // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
   }
-  void cleanupTestCase() {
+  void cleanupTestCase() const {
     if (busy_socket_ >= 0) {
       close(busy_socket_);
     }
@@ -204,7 +204,7 @@ class CommandLineTest final : public QObject {
 
   // Settings the toolkit would take and then crash on, or run on forever
   // showing nothing to anyone: one line that names the setting, status 1.
-  void aWrongSettingIsNamedInOneLine_data() {
+  void aWrongSettingIsNamedInOneLine_data() const {
     QTest::addColumn<QList<Environment>>("environment");
     QTest::addColumn<QString>("err");
     QTest::addColumn<QString>("plugin");  // the platform plugin the row needs
