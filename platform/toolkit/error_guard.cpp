@@ -8,7 +8,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -102,17 +106,24 @@ bool Retake() noexcept {
 
 // Nothing here may need memory: the line is written with write(2).
 [[noreturn]] void CannotGoOn() noexcept {
+  // One thread says it; another that gets here meanwhile waits for the end.
+  static std::atomic<bool> ending{false};
+  if (ending.exchange(true)) {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+  }
   static constexpr std::string_view kLine = ": out of memory; the program cannot go on and ends.\n";
-  const auto put = [](const char* text, std::size_t size) {
+  std::array<char, 160> line{};
+  const std::size_t name = std::min(std::strlen(program_name), line.size() - kLine.size());
+  std::memcpy(line.data(), program_name, name);
+  std::memcpy(&line.at(name), kLine.data(), kLine.size());
 #if defined(PETSHOP_WRAP_MALLOC)
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, size);
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), name + kLine.size());
 #else
-    std::fwrite(text, 1, size, stderr);
-    std::fflush(stderr);
+  std::fwrite(line.data(), 1, name + kLine.size(), stderr);
+  std::fflush(stderr);
 #endif
-  };
-  put(program_name, std::strlen(program_name));
-  put(kLine.data(), kLine.size());
   std::_Exit(1);
 }
 
