@@ -145,6 +145,13 @@ class FailOnShortcutLookUp : public QObject {
   bool armed_ = false;
 };
 
+// The text of a key whose shortcut look-up fails: the toolkit's frames that
+// the failure passes over hold a reference to it (see lsan_unwound.supp,
+// which names this function).
+[[gnu::noinline, maybe_unused]] QString KeyTextForTheFailingLookUp(const char* text) {
+  return QString::fromLatin1(text);
+}
+
 // The failed paste leaves a reference to this text in the toolkit's frames
 // (see lsan_unwound.supp, which names this function).
 [[gnu::noinline, maybe_unused]] QString ClipboardTextForTheFailingPaste() {
@@ -459,8 +466,9 @@ class FrmMainFailureTest : public WindowFixture {
   }
   void aFailedShortcutLookUpIsTheKeysFailure() {
     QFETCH(bool, access_keys);
-    const auto press = [this](QEvent::Type type, Qt::Key key, const char* text) {
-      qt_handleKeyEvent(Handle(), type, key, Qt::AltModifier, QString::fromLatin1(text));
+    const auto press = [this](QEvent::Type type, Qt::Key key, const char* text,
+                              Qt::KeyboardModifiers modifiers = Qt::AltModifier) {
+      qt_handleKeyEvent(Handle(), type, key, modifiers, KeyTextForTheFailingLookUp(text));
     };
     const QStringList kept = {"Tom", "Cat", "Tabby", "Grey"};
     int failures = 0;
@@ -491,7 +499,8 @@ class FrmMainFailureTest : public WindowFixture {
             press(QEvent::KeyPress, Qt::Key_C, "c");
             press(QEvent::KeyRelease, Qt::Key_C, "c");
           } else {
-            Key(Qt::Key_Return);
+            press(QEvent::KeyPress, Qt::Key_Return, "\r", Qt::NoModifier);
+            press(QEvent::KeyRelease, Qt::Key_Return, "\r", Qt::NoModifier);
           }
         } catch (const std::bad_alloc&) {
           // Beyond the look-up, in the toolkit's own delivery of the key,
