@@ -5,12 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -36,6 +38,8 @@ class CommandLineTest final : public QObject {
   Q_OBJECT
 
   QTemporaryDir runtime_;  // an XDG_RUNTIME_DIR with no compositor in it
+  int busy_socket_ = -1;   // listening on every address at busy_port_
+  int busy_port_ = 0;
 
   struct Run {
     int status = -1;
@@ -44,7 +48,8 @@ class CommandLineTest final : public QObject {
     QString err;
   };
 
-  Run Start(const QStringList& arguments, const QList<Environment>& changes) {
+  Run Start(const QStringList& arguments, const QList<Environment>& changes,
+            const QString& standard_output = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"}) {
       environment.remove(QString::fromLatin1(name));
@@ -59,6 +64,9 @@ class CommandLineTest final : public QObject {
     }
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!standard_output.isEmpty()) {
+      process.setStandardOutputFile(standard_output);
+    }
     process.start(QStringLiteral(PETSHOP_PROGRAM), arguments);
     Run run;
     if (!process.waitForFinished(30000)) {
@@ -88,6 +96,26 @@ class CommandLineTest final : public QObject {
     const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     ::close(fd);
     QCOMPARE(bound, 0);
+
+    // A port in use, as another server would hold it.
+    busy_socket_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in port_address{};
+    port_address.sin_family = AF_INET;
+    socklen_t size = sizeof port_address;
+    // The socket interface takes its addresses as the generic type.
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
+    if (busy_socket_ >= 0 &&
+        bind(busy_socket_, reinterpret_cast<sockaddr*>(&port_address), sizeof port_address) == 0 &&
+        listen(busy_socket_, 1) == 0 &&
+        getsockname(busy_socket_, reinterpret_cast<sockaddr*>(&port_address), &size) == 0) {
+      busy_port_ = ntohs(port_address.sin_port);
+    }
+    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+  }
+  void cleanupTestCase() const {
+    if (busy_socket_ >= 0) {
+      close(busy_socket_);
+    }
   }
   void init() { petshop_testing::FailOnUnexpectedWarnings(); }
 
@@ -168,6 +196,65 @@ class CommandLineTest final : public QObject {
     QCOMPARE(run.err, err);
     QCOMPARE(run.out, out);
     QCOMPARE(run.status, status);
+  }
+
+  // What --help and --version print cannot be written (a full disk): said in
+  // one line, and the status is not 0.
+  void aFailedWriteOfTheHelpIsAnError_data() {
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << "--help";
+    QTest::newRow("--version") << "--version";
+  }
+  void aFailedWriteOfTheHelpIsAnError() {
+    QFETCH(QString, option);
+    if (!QFile::exists(QStringLiteral("/dev/full"))) {
+      QSKIP("no /dev/full on this machine");
+    }
+    const Run run = Start({option}, {{"LANG", "C.UTF-8"}, {"LC_ALL", {}}, {"LANGUAGE", {}}},
+                          QStringLiteral("/dev/full"));
+    QCOMPARE(run.exit, QProcess::NormalExit);
+    QCOMPARE(run.err,
+             QStringLiteral("petshop: cannot write to standard output: No space left on device\n"));
+    QCOMPARE(run.status, 1);
+  }
+
+  // Settings the toolkit would take and then crash on, or run on forever
+  // showing nothing to anyone: one line that names the setting, status 1.
+  void aWrongSettingIsNamedInOneLine_data() const {
+    QTest::addColumn<QList<Environment>>("environment");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QString>("plugin");  // the platform plugin the row needs
+    for (const char* factor : {"-1", "0", "abc", "inf"}) {
+      QTest::addRow("QT_SCALE_FACTOR=%s", factor)
+          << QList<Environment>{{"QT_SCALE_FACTOR", factor}}
+          << QStringLiteral("petshop: QT_SCALE_FACTOR must be a number above 0, not \"%1\"\n")
+                 .arg(QLatin1String(factor))
+          << QString();
+    }
+    QTest::newRow("vkkhrdisplay") << QList<Environment>{{"QT_QPA_PLATFORM", "vkkhrdisplay"}}
+                                  << "petshop: the platform \"vkkhrdisplay\" shows Vulkan "
+                                     "surfaces only, not this window\n"
+                                  << "vkkhrdisplay";
+    QTest::newRow("vnc, its port in use")
+        << QList<Environment>{{"QT_QPA_PLATFORM", QStringLiteral("vnc:port=%1").arg(busy_port_)}}
+        << "petshop: the VNC server cannot listen for viewers: The bound address is already in "
+           "use (vnc)\n"
+        << "vnc";
+  }
+  void aWrongSettingIsNamedInOneLine() {
+    QFETCH(QList<Environment>, environment);
+    QFETCH(QString, err);
+    QFETCH(QString, plugin);
+    const QString library = QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                            QStringLiteral("/platforms/libq%1.so").arg(plugin);
+    if (!plugin.isEmpty() && !QFile::exists(library)) {
+      QSKIP(qPrintable(library + QStringLiteral(" is not on this machine")));
+    }
+    QVERIFY(busy_port_ > 0);
+    const Run run = Start({}, environment);
+    QCOMPARE(run.exit, QProcess::NormalExit);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.status, 1);
   }
 
   // --version names the holder and year that LICENSE names.

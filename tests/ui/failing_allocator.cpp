@@ -44,15 +44,22 @@ bool ShouldFail(std::size_t bytes) noexcept {
 }
 
 void* Allocate(std::size_t bytes) {
-  if (ShouldFail(bytes)) {
-    throw std::bad_alloc();
+  for (;;) {
+    if (!ShouldFail(bytes)) {
+      // operator new cannot call itself: the memory comes from the C heap.
+      void* memory = std::malloc(bytes == 0 ? 1 : bytes);  // NOLINT(cppcoreguidelines-no-malloc)
+      if (memory != nullptr) {
+        return memory;
+      }
+    }
+    // As the standard library's operator new: the new-handler, where the
+    // program has one, and then another try.
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) {
+      throw std::bad_alloc();
+    }
+    handler();
   }
-  // operator new cannot call itself: the memory comes from the C heap.
-  void* memory = std::malloc(bytes == 0 ? 1 : bytes);  // NOLINT(cppcoreguidelines-no-malloc)
-  if (memory == nullptr) {
-    throw std::bad_alloc();
-  }
-  return memory;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 // - FailNextOfSize: the nth next request of exactly that many bytes, once.
 // - FailNth: the n-th request from now (1 is the next), once; with
 //   `for_good`, that one and every later one, until Heal (memory gone).
+// A failed request calls the new-handler, if one is installed, and is tried
+// again, as the standard library's operator new does.
 namespace failing_allocator {
 
 void FailFrom(std::size_t bytes) noexcept;

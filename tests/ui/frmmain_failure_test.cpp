@@ -26,6 +26,7 @@
 #include "platform/toolkit/startup/startup.h"
 #include "tests/ui/failing_allocator.h"
 #include "tests/ui/message_box_watcher.h"
+#include "tests/ui/text_arrival.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {
@@ -35,6 +36,7 @@ constexpr qsizetype kLargeText = 1 << 20;  // a million characters
 constexpr std::size_t kFailFrom = 1 << 19;  // bytes; far above any other request
 const QString kOutOfMemory = QStringLiteral("Run-time error:\n\nOut of memory.");
 const QString kReportStart = QStringLiteral("Run-time error:\n\n");
+constexpr std::array kFields = {"txtPetName", "txtAnimalType", "txtBreed", "txtColor"};
 
 // Takes what is written to stderr while it lives: the lines of the error
 // report where no box can be shown, each as a box would show it.
@@ -110,6 +112,45 @@ class FailOnKey : public QObject {
   Qt::Key key_;
   std::size_t n_;
 };
+
+// Makes the n-th allocation of the toolkit's look for a shortcut fail (the
+// ShortcutOverride event it sends before a press of `key`), and no later one.
+class FailOnShortcutLookUp : public QObject {
+ public:
+  FailOnShortcutLookUp(Qt::Key key, std::size_t n) : key_(key), n_(n) {
+    qApp->installEventFilter(this);
+  }
+  FailOnShortcutLookUp(const FailOnShortcutLookUp&) = delete;
+  FailOnShortcutLookUp& operator=(const FailOnShortcutLookUp&) = delete;
+  FailOnShortcutLookUp(FailOnShortcutLookUp&&) = delete;
+  FailOnShortcutLookUp& operator=(FailOnShortcutLookUp&&) = delete;
+  ~FailOnShortcutLookUp() override {
+    qApp->removeEventFilter(this);
+    failing_allocator::Heal();
+  }
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::ShortcutOverride &&
+        dynamic_cast<QKeyEvent&>(*event).key() == key_ && !armed_) {
+      armed_ = true;
+      failing_allocator::FailNth(n_);
+    } else if (event->type() == QEvent::KeyPress) {
+      failing_allocator::Heal();
+    }
+    return false;
+  }
+
+ private:
+  Qt::Key key_;
+  std::size_t n_;
+  bool armed_ = false;
+};
+
+// The text of a key whose shortcut look-up fails: the toolkit's frames that
+// the failure passes over hold a reference to it (see lsan_unwound.supp,
+// which names this function).
+[[gnu::noinline, maybe_unused]] QString KeyTextForTheFailingLookUp(const char* text) {
+  return QString::fromLatin1(text);
+}
 
 // The failed paste leaves a reference to this text in the toolkit's frames
 // (see lsan_unwound.supp, which names this function).
@@ -245,6 +286,39 @@ class FrmMainFailureTest : public WindowFixture {
     QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
   }
 
+  // A text dropped or committed by an input method that memory cannot hold
+  // is refused whole, as a paste is: reported, the field as it was and still
+  // drawn, the drag's source keeping its text (the drop not taken).
+  void aDropOrACommitBeyondMemoryIsRefusedWhole_data() {
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("a drop") << true;
+    QTest::newRow("an input method's commit") << false;
+  }
+  void aDropOrACommitBeyondMemoryIsRefusedWhole() {
+    QFETCH(bool, drop);
+    auto* field = Control<QLineEdit>("txtPetName");
+    field->setFocus();
+    Type(QStringLiteral("Do"));
+    Key(Qt::Key_Left);
+    const QString given(kLargeText, QLatin1Char('d'));
+    MessageBoxWatcher boxes;
+    {
+      const failing_allocator::Scope out_of_memory(kFailFrom);
+      if (drop) {
+        QVERIFY(!Drop(field, given));
+      } else {
+        Commit(field, given);
+      }
+    }
+    QCOMPARE(boxes.Texts(), QStringList({kOutOfMemory}));
+    QCOMPARE(field->text(), QStringLiteral("Do"));
+    // (A drag over the field shows where it would drop with the cursor.)
+    QCOMPARE(field->cursorPosition(), drop ? 2 : 1);
+    QVERIFY(!field->grab().isNull());
+    Type(QStringLiteral("g"));
+    QCOMPARE(field->text(), drop ? QStringLiteral("Dog") : QStringLiteral("Dgo"));
+  }
+
   // Memory runs out at each allocation in turn of a short paste with Ctrl+V:
   // either the paste failed and the field is as it was, or the paste is in
   // and the report says that it was done.
@@ -375,6 +449,86 @@ class FrmMainFailureTest : public WindowFixture {
           n - 1, before_stored, after_stored, after_handler);
     QVERIFY(before_stored > 0);
     QVERIFY(after_stored > 0);
+  }
+#endif
+
+#if !defined(_WIN32)  // not on Windows: see above
+  // Memory runs out at each allocation in turn of the toolkit's look for a
+  // shortcut of an action's key, just after another action was done: the
+  // failure is reported as the key's own, and the key then does nothing; or
+  // nothing failed, and the key does its action. (In the program the reserve
+  // lets such a failure succeed on retry; here the allocator fails as if
+  // there were none.)
+  void aFailedShortcutLookUpIsTheKeysFailure_data() {
+    QTest::addColumn<bool>("access_keys");
+    QTest::newRow("Enter straight after an Enter that added") << false;
+    QTest::newRow("Alt+C straight after Alt+A, Alt held") << true;
+  }
+  void aFailedShortcutLookUpIsTheKeysFailure() {
+    QFETCH(bool, access_keys);
+    const auto press = [this](QEvent::Type type, Qt::Key key, const char* text,
+                              Qt::KeyboardModifiers modifiers = Qt::AltModifier) {
+      qt_handleKeyEvent(Handle(), type, key, modifiers, KeyTextForTheFailingLookUp(text));
+    };
+    const QStringList kept = {"Tom", "Cat", "Tabby", "Grey"};
+    int failures = 0;
+    for (std::size_t n = 1;; ++n) {
+      const QString at = QStringLiteral("failing allocation %1").arg(n);
+      Window()->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(Window()));
+      FillFields({"Rex", "Dog", "Beagle", "Brown"});
+      // The action done just before, then the fields filled by the program
+      // (no key in between, so that nothing else marks the start of input).
+      if (access_keys) {
+        press(QEvent::KeyPress, Qt::Key_Alt, "");
+        press(QEvent::KeyPress, Qt::Key_A, "a");
+        press(QEvent::KeyRelease, Qt::Key_A, "a");
+      } else {
+        Key(Qt::Key_Return);
+      }
+      const int count = Window()->Pets()->Count();
+      for (int i = 0; i < kept.size(); ++i) {
+        Control<QLineEdit>(kFields.at(i))->setText(kept.at(i));
+      }
+      MessageBoxWatcher boxes;
+      bool past_the_look_up = false;
+      {
+        const FailOnShortcutLookUp arm(access_keys ? Qt::Key_C : Qt::Key_Return, n);
+        try {
+          if (access_keys) {
+            press(QEvent::KeyPress, Qt::Key_C, "c");
+            press(QEvent::KeyRelease, Qt::Key_C, "c");
+          } else {
+            press(QEvent::KeyPress, Qt::Key_Return, "\r", Qt::NoModifier);
+            press(QEvent::KeyRelease, Qt::Key_Return, "\r", Qt::NoModifier);
+          }
+        } catch (const std::bad_alloc&) {
+          // Beyond the look-up, in the toolkit's own delivery of the key,
+          // where no event has been sent yet: nothing of the program ran.
+          past_the_look_up = true;
+        }
+      }
+      if (access_keys) {
+        qt_handleKeyEvent(Handle(), QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+      }
+      if (past_the_look_up) {
+        QCOMPARE(Window()->Pets()->Count(), count);
+        break;
+      }
+      if (!failing_allocator::Failed()) {
+        QVERIFY2(boxes.Seen().isEmpty(), qPrintable(at));
+        QCOMPARE(Window()->Pets()->Count(), access_keys ? count : count + 1);
+        QCOMPARE(FieldTexts(), QStringList({{}, {}, {}, {}}));
+        break;
+      }
+      ++failures;
+      QVERIFY2(boxes.Texts() == QStringList({kOutOfMemory}),
+               qPrintable(at + QStringLiteral(": ") + boxes.Texts().join(u'|')));
+      QCOMPARE(Window()->Pets()->Count(), count);
+      QVERIFY2(FieldTexts() == kept, qPrintable(at));
+    }
+    qInfo("%d allocations of the look-up failed in turn", failures);
+    QVERIFY(failures > 0);
   }
 #endif
 

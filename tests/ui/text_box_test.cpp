@@ -10,6 +10,7 @@
 
 #include "pets/cpets.h"
 #include "platform/toolkit/text_box/text_box.h"
+#include "tests/ui/text_arrival.h"
 #include "tests/ui/window_fixture.h"
 
 #if !defined(_WIN32)
@@ -44,6 +45,39 @@ class TextBoxTest : public WindowFixture {
     field->selectAll();
     Key(Qt::Key_Insert, Qt::ShiftModifier);
     QCOMPARE(field->text(), pasted);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->text(), QStringLiteral("Rexy"));
+  }
+
+  // A text dropped or committed by an input method goes in at its place,
+  // long or short, and Ctrl+Z takes it back.
+  void aDropOrACommitGoesInAndIsUndone_data() {
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<qsizetype>("length");
+    for (const bool drop : {true, false}) {
+      const char* way = drop ? "drop" : "commit";
+      QTest::addRow("%s, short", way) << drop << qsizetype{12};
+      QTest::addRow("%s, long", way) << drop << platform::TextBox::kUndoableLength + 1;
+    }
+  }
+  void aDropOrACommitGoesInAndIsUndone() {
+    QFETCH(bool, drop);
+    QFETCH(qsizetype, length);
+    auto* field = Control<QLineEdit>("txtPetName");
+    field->setFocus();
+    const QString given(length, QLatin1Char('d'));
+    if (drop) {
+      field->setText(QStringLiteral("Rexy"));  // dropped on its middle, past the text's end
+      QVERIFY(Drop(field, given));
+      QCOMPARE(field->text(), QStringLiteral("Rexy") + given);
+    } else {
+      Type(QStringLiteral("Rexy"));
+      Key(Qt::Key_Left);
+      Commit(field, given);
+      QCOMPARE(field->text(), QStringLiteral("Rex") + given + QStringLiteral("y"));
+      QCOMPARE(field->cursorPosition(), 3 + length);
+    }
+    QVERIFY(!field->grab().isNull());
     Key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(field->text(), QStringLiteral("Rexy"));
   }
@@ -114,12 +148,14 @@ class TextBoxTest : public WindowFixture {
 
   // After a long name is pasted and added, the program holds about what the
   // pet holds: the text box keeps no history of the paste, whichever way it
-  // came.
+  // came (a drop and an input method's commit among them).
   void aPastedAndAddedNameLeavesOnlyThePet_data() {
     QTest::addColumn<int>("way");
     QTest::newRow("Ctrl+V") << 0;
     QTest::newRow("Shift+Insert") << 1;
     QTest::newRow("the context menu's Paste") << 2;
+    QTest::newRow("a drop from another program") << 3;
+    QTest::newRow("an input method's commit") << 4;
   }
   void aPastedAndAddedNameLeavesOnlyThePet() {
     QFETCH(int, way);
@@ -150,6 +186,12 @@ class TextBoxTest : public WindowFixture {
           QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
           break;
         }
+        case 3:
+          QVERIFY(Drop(Control<QLineEdit>("txtPetName"), QString(kLength, QLatin1Char('n'))));
+          break;
+        case 4:
+          Commit(Control<QLineEdit>("txtPetName"), QString(kLength, QLatin1Char('n')));
+          break;
       }
       QCOMPARE(Control<QLineEdit>("txtPetName")->text().size(), kLength);
       Key(Qt::Key_Return);

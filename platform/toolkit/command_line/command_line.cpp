@@ -12,8 +12,10 @@
 #include <windows.h>
 #endif
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -61,6 +63,18 @@ void Tell(std::FILE* stream, const QString& text) {
   std::fputs(qPrintable(text), stream);
 }
 
+// The status after --help or --version: 0 once what they print is out, else
+// 1 after a line that says why it is not (a full disk, a closed pipe).
+int Written(const ProgramInfo& program) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+    return 0;
+  }
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program.name,
+               std::strerror(errno != 0 ? errno : EIO));
+  return 1;
+}
+
 // The parser's own messages are printed here rather than by process(),
 // showHelp() or showVersion(): those call exit() with the application object
 // still alive, and --version also prints the copyright and the licence.
@@ -93,14 +107,14 @@ int Parse(const ProgramInfo& program) {
   }
   if (parser.isSet(help)) {
     Tell(stdout, parser.helpText());
-    return 0;
+    return Written(program);
   }
   if (parser.isSet(version)) {
     Tell(stdout,
          QStringLiteral("%1 %2\n%3\n%4\n")
              .arg(QString::fromUtf8(program.name), QString::fromUtf8(program.version),
                   QString::fromUtf8(program.copyright), QString::fromUtf8(program.license)));
-    return 0;
+    return Written(program);
   }
   return -1;  // nothing asked: "--" alone
 }

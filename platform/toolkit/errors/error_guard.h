@@ -52,6 +52,37 @@ void Guarded(QWidget* window, Handler&& handler) noexcept {
   }
 }
 
+// Memory running out, as one design. At start a reserve is set aside. The
+// first request for memory that fails (operator new's, through the
+// new-handler, or the C allocator's, which the toolkit and the X library
+// use) hands the reserve back and is tried again, so that it succeeds
+// wherever it was made, inside the toolkit too, whose code is not safe to
+// unwind. Once the event is handled the reserve is taken back; where it
+// cannot be, memory is low: the person is told so once, and input that
+// would need more memory is refused (with a beep) until the reserve is back,
+// apart from Esc and the keys of a box. A request that fails with the
+// reserve already spent means that the program cannot go on: it says so in
+// one line on stderr and ends with status 1. A request larger than the
+// reserve, which it could not cover (a huge paste), fails as always: the
+// code that made it reports it, and memory is not low for that.
+namespace memory {
+
+// Sets the reserve aside and installs the handling above; `program` names
+// the program in its last line. Called once, before the application object.
+void InstallReserve(const char* program) noexcept;
+
+// Whether the reserve is there; it is taken back first if it was spent.
+[[nodiscard]] bool ReserveHeld() noexcept;
+
+// Spends the reserve, as a failed request would (for tests).
+void SpendReserve() noexcept;
+
+// Whether the reserve is installed and memory is low: it was spent, and it
+// could not be taken back after the event that spent it.
+[[nodiscard]] bool Low() noexcept;
+
+}  // namespace memory
+
 // Thrown by a start-up window whose load failed, once it has reported why:
 // the program ends without showing it.
 class StartupFailed final : public std::exception {

@@ -18,6 +18,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -218,9 +219,47 @@ PlatformFailureReport::PlatformFailureReport(const ProgramInfo& program) noexcep
 
 PlatformFailureReport::~PlatformFailureReport() { Dismiss(); }
 
+namespace {
+
+// Where the platform started but cannot show this window to anyone: what to
+// say, else an empty text.
+QString WhyNothingCanBeShown() {
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("vkkhrdisplay")) {
+    return QStringLiteral(
+        "the platform \"vkkhrdisplay\" shows Vulkan surfaces only, not this window");
+  }
+  if (platform == QLatin1String("vnc")) {
+    // The server listens once the event loop runs (a queued call), says so
+    // when it cannot, and goes on with nobody able to connect.
+    QCoreApplication::sendPostedEvents();
+    static const QRegularExpression kCannotListen(
+        QStringLiteral("QVncServer could not connect: \"?([^\"]*)\"?"));
+    for (const HeldMessage& message : State().held) {
+      const QRegularExpressionMatch match = kCannotListen.match(message.text);
+      if (match.hasMatch()) {
+        return QStringLiteral("the VNC server cannot listen for viewers: %1 (vnc)")
+            .arg(match.captured(1));
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 void PlatformFailureReport::RequireScreen() const noexcept {
-  if (!active_ || QGuiApplication::primaryScreen() != nullptr) {
+  if (!active_) {
     return;
+  }
+  if (QGuiApplication::primaryScreen() != nullptr) {
+    const QString why = WhyNothingCanBeShown();
+    if (why.isEmpty()) {
+      return;
+    }
+    std::fprintf(stderr, "%s: %s\n", State().program->name, qPrintable(why));
+    std::fflush(stderr);
+    std::_Exit(1);
   }
   // The plugin started but found nothing to show a window on; the toolkit
   // would abort at the window's creation. What the plugin said is dropped:
@@ -246,6 +285,21 @@ void PlatformFailureReport::Dismiss() noexcept {
                                      message.category.c_str());
     qt_message_output(message.type, context, message.text);
   }
+}
+
+std::optional<int> RefuseWrongEnvironment(const ProgramInfo& program) {
+  const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
+  if (factor.trimmed().isEmpty()) {
+    return std::nullopt;
+  }
+  bool number = false;
+  const double value = factor.toDouble(&number);
+  if (number && value > 0 && std::isfinite(value)) {
+    return std::nullopt;
+  }
+  std::fprintf(stderr, "%s: QT_SCALE_FACTOR must be a number above 0, not \"%s\"\n", program.name,
+               factor.constData());
+  return 1;
 }
 
 void SetUpApplication(const ProgramInfo& program) {

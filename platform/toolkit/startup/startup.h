@@ -27,13 +27,22 @@ class PlatformFailureReport final {
   ~PlatformFailureReport();
   // Once the application is built: when the platform started with no screen
   // (linuxfb without a framebuffer), where no window can be made, ends the
-  // program in the same way, with one line that names what is missing.
+  // program in the same way, with one line that names what is missing; so
+  // too where the platform started but cannot show the window to anyone (a
+  // VNC server that cannot listen on its port, a platform of Vulkan
+  // surfaces only).
   void RequireScreen() const noexcept;
   void Dismiss() noexcept;
 
  private:
   bool active_ = true;
 };
+
+// Refuses an environment that the toolkit would take and then fail on:
+// QT_SCALE_FACTOR that is not a positive number (at 0 the window is never
+// shown, below 0 the toolkit crashes). Returns the exit status, 1, after one
+// line on standard error, when the program ends here.
+[[nodiscard]] std::optional<int> RefuseWrongEnvironment(const ProgramInfo& program);
 
 // Ties the running application to the desktop: its name and desktop entry,
 // and the toolkit's translations for the user's locale.
@@ -79,6 +88,10 @@ int RunProgram(const ProgramInfo& program, int argc, char** argv) {
   if (const std::optional<int> status = HandleCommandLine(program, argc, argv)) {
     return *status;
   }
+  if (const std::optional<int> status = detail::RefuseWrongEnvironment(program)) {
+    return *status;
+  }
+  memory::InstallReserve(program.name);
   int toolkit_argc = 1;
   detail::PlatformFailureReport report(program);
   GuardedApplication application(toolkit_argc, argv);

@@ -3,13 +3,17 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #include "platform/toolkit/errors/error_guard.h"
 
@@ -23,6 +27,23 @@ namespace {
 // unable to draw itself; before a longer text goes in, that much and a
 // margin is asked for, as a probe.
 constexpr qsizetype kLayoutBytesPerCharacter = 80;
+
+// Whether a press of `key` can be one of the platform's paste keys (Ctrl+V,
+// Shift+Insert, the Paste key...): matching a press against the bindings
+// looks them up in the platform theme each time, 2,400 instructions, for
+// every key typed.
+bool CanBePaste(int key) {
+  static const QList<int> kKeys = [] {
+    QList<int> keys;
+    for (const QKeySequence& binding : QKeySequence::keyBindings(QKeySequence::Paste)) {
+      for (int i = 0; i < binding.count(); ++i) {
+        keys.append(binding[i].key());
+      }
+    }
+    return keys;
+  }();
+  return kKeys.contains(key);
+}
 
 void ProbeLayout(qsizetype length) {
   const auto bytes = static_cast<std::size_t>(length) * kLayoutBytesPerCharacter;
@@ -77,27 +98,33 @@ void TextBox::Paste(QClipboard::Mode mode) {
     return;
   }
   if (pasted.size() <= kUndoableLength && selectionLength() <= kUndoableLength) {
-    // As a handler: a failure in the toolkit's work inside comes back here.
-    HandlerScope scope;
-    const State before = Current();
-    try {
-      insert(pasted);
-    } catch (...) {
-      Restore(before);
-      throw;
-    }
-    scope.Completed();
+    ShortEdit([this, &pasted] { insert(pasted); });
     return;
   }
   ReplaceSelection(pasted);
 }
 
-void TextBox::ReplaceSelection(const QString& with) {
+template <class Edit>
+void TextBox::ShortEdit(Edit&& edit) {
+  // As a handler: a failure in the toolkit's work inside comes back here.
+  HandlerScope scope;
+  const State before = Current();
+  try {
+    std::forward<Edit>(edit)();
+  } catch (...) {
+    Restore(before);
+    throw;
+  }
+  scope.Completed();
+}
+
+void TextBox::ReplaceSelection(const QString& with, int at) {
   HandlerScope scope;
   State before = Current();
-  const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+  const bool replaces = at < 0 && hasSelectedText();
+  const int start = at >= 0 ? at : replaces ? selectionStart() : cursorPosition();
   QString after = before.text;
-  after.replace(start, selectionLength(), with);
+  after.replace(start, replaces ? selectionLength() : 0, with);
   if (after.size() > before.text.size()) {
     ProbeLayout(after.size());
   }
@@ -164,7 +191,7 @@ bool TextBox::RemovesLongSelection(QKeyEvent& event) {
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {
-  if (!isReadOnly() && event->matches(QKeySequence::Paste)) {
+  if (!isReadOnly() && CanBePaste(event->key()) && event->matches(QKeySequence::Paste)) {
     // Shift+Insert with Ctrl pastes the selection, as the toolkit's own box does.
     const bool selection = event->key() == Qt::Key_Insert &&
                            event->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier) &&
@@ -194,6 +221,39 @@ void TextBox::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   QLineEdit::mouseReleaseEvent(event);
+}
+
+void TextBox::dropEvent(QDropEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (isReadOnly() || data == nullptr || !data->hasText() || event->source() == this) {
+    // Nothing to take, or a drag inside this box, whose text it holds
+    // already: the toolkit's.
+    QLineEdit::dropEvent(event);
+    return;
+  }
+  const QString dropped = data->text();
+  if (dropped.size() <= kUndoableLength) {
+    ShortEdit([this, event] { QLineEdit::dropEvent(event); });
+    return;
+  }
+  // Accepted only once it is in: a drag that moves text leaves it with its
+  // source when the drop is refused.
+  ReplaceSelection(dropped, cursorPositionAt(event->position().toPoint()));
+  event->acceptProposedAction();
+}
+
+void TextBox::inputMethodEvent(QInputMethodEvent* event) {
+  if (isReadOnly() || event->commitString().size() <= kUndoableLength) {
+    if (event->commitString().isEmpty()) {
+      QLineEdit::inputMethodEvent(event);  // composing: nothing goes in yet
+    } else {
+      ShortEdit([this, event] { QLineEdit::inputMethodEvent(event); });
+    }
+    return;
+  }
+  // A long commit ends any composition: it goes in whole, or not at all.
+  ReplaceSelection(event->commitString());
+  event->accept();
 }
 
 void TextBox::contextMenuEvent(QContextMenuEvent* event) {

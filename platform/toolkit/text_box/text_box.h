@@ -6,6 +6,8 @@
 #include <QString>
 
 class QContextMenuEvent;
+class QDropEvent;
+class QInputMethodEvent;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -25,8 +27,11 @@ namespace platform {
 // as it was. Every paste comes this way: the keys (Ctrl+V, Shift+Insert), the
 // context menu's Paste and the middle button's paste of the selection; so do
 // the deleting keys (Delete, Backspace, Ctrl+X, the word and line deletions)
-// and the menu's Cut and Delete. (A dropped text and an input method's
-// commit still go the toolkit's way.) For GuardedApplication each paste and
+// and the menu's Cut and Delete; and so do a dropped text (from this program
+// or another: a drag from a toolkit that sends a large text in chunks
+// arrives whole in the drop) and an input method's commit, each refused
+// whole, the drag's source keeping its text, when memory does not suffice.
+// For GuardedApplication each paste and
 // long edit is a handler: a failure in the toolkit's work inside it comes
 // back to it, and one after it is reported as coming after a done action.
 class TextBox : public QLineEdit {
@@ -47,6 +52,8 @@ class TextBox : public QLineEdit {
   void keyPressEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
   struct State {
@@ -58,9 +65,13 @@ class TextBox : public QLineEdit {
   [[nodiscard]] State Current() const;
   void Restore(const State& state);
   void SetOwnText(const QString& text);
-  // Puts `with` in place of the selection (or at the cursor) as one step of
-  // this box's own undo.
-  void ReplaceSelection(const QString& with);
+  // Puts `with` in place of the selection (or at the cursor; at `at` when it
+  // is given) as one step of this box's own undo.
+  void ReplaceSelection(const QString& with, int at = -1);
+  // Does the toolkit's own edit as a handler, the box put back as it was
+  // when it fails.
+  template <class Edit>
+  void ShortEdit(Edit&& edit);
   // Does a key that takes away a long selection, or a long stretch that it
   // selects first (a word, the rest of the line); says whether it did.
   bool RemovesLongSelection(QKeyEvent& event);
