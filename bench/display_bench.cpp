@@ -31,7 +31,7 @@
 
 #include "bench/counting_allocator.h"
 #include "platform/toolkit/message_box/message_box_dialog.h"
-#include "tests/ui/strict_warnings.h"
+#include "tests/support/strict_warnings.h"
 #include "ui/frmmain.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "tests/ui/strict_warnings.h"
+#include "tests/support/strict_warnings.h"
 
 namespace {
 

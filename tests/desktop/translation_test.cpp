@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/toolkit/startup/startup.h"
-#include "tests/ui/strict_warnings.h"
+#include "tests/support/strict_warnings.h"
 #include "ui/control_table.h"
 #include "ui/frmmain.h"
 

@@ -3,7 +3,7 @@
 """Memory running out at the points of a person's use of the program.
 
 Each run starts the program in a private X server under openbox with the
-failing allocator preloaded (tests/ui/failing_allocator_preload.cpp), adds two
+failing allocator preloaded (tests/toolkit/errors/failing_allocator_preload.cpp), adds two
 pets with real keys, sets up the point, arms the allocator (SIGUSR1), presses
 the point's key, and then reads everything back through the server: every box
 that opens (its message copied with Ctrl+C), the four fields, the pets that

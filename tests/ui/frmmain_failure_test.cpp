@@ -24,10 +24,10 @@
 #include "pets/cpets.h"
 #include "platform/toolkit/errors/error_guard.h"
 #include "platform/toolkit/startup/startup.h"
-#include "tests/ui/failing_allocator.h"
-#include "tests/ui/message_box_watcher.h"
-#include "tests/ui/text_arrival.h"
-#include "tests/ui/window_fixture.h"
+#include "tests/support/failing_allocator.h"
+#include "tests/support/message_box_watcher.h"
+#include "tests/support/text_arrival.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "tests/ui/message_box_watcher.h"
-#include "tests/ui/window_fixture.h"
+#include "tests/support/message_box_watcher.h"
+#include "tests/support/window_fixture.h"
 #include "ui/frmmain.h"
 
 namespace {

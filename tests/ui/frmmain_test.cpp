@@ -27,8 +27,8 @@
 
 #include "pets/cpets.h"
 #include "platform/toolkit/message_box/prompt_view.h"
-#include "tests/ui/message_box_watcher.h"
-#include "tests/ui/window_fixture.h"
+#include "tests/support/message_box_watcher.h"
+#include "tests/support/window_fixture.h"
 #include "ui/control_table.h"
 #include "ui/pet_message.h"
 

@@ -21,8 +21,8 @@
 #include <random>
 #include <string_view>
 
-#include "tests/ui/message_box_watcher.h"
-#include "tests/ui/window_fixture.h"
+#include "tests/support/message_box_watcher.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "platform/toolkit/errors/error_guard.h"
 #include "platform/toolkit/message_box/message_box_dialog.h"
 #include "platform/toolkit/message_box/prompt_text.h"
-#include "tests/ui/failing_allocator.h"
-#include "tests/ui/message_box_watcher.h"
-#include "tests/ui/window_fixture.h"
+#include "tests/support/failing_allocator.h"
+#include "tests/support/message_box_watcher.h"
+#include "tests/support/window_fixture.h"
 
 class MemoryReserveTest : public WindowFixture {
   Q_OBJECT

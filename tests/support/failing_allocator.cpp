@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/ui/failing_allocator.h"
+#include "tests/support/failing_allocator.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -10,8 +10,8 @@
 
 #include "pets/cpets.h"
 #include "platform/toolkit/text_box/text_box.h"
-#include "tests/ui/text_arrival.h"
-#include "tests/ui/window_fixture.h"
+#include "tests/support/text_arrival.h"
+#include "tests/support/window_fixture.h"
 
 #if !defined(_WIN32)
 #include "bench/counting_allocator.h"

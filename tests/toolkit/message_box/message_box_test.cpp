@@ -18,8 +18,8 @@
 
 #include "platform/toolkit/message_box/message_box_dialog.h"
 #include "platform/toolkit/message_box/prompt_view.h"
-#include "tests/ui/message_box_watcher.h"
-#include "tests/ui/strict_warnings.h"
+#include "tests/support/message_box_watcher.h"
+#include "tests/support/strict_warnings.h"
 
 Q_DECLARE_METATYPE(std::string)
 

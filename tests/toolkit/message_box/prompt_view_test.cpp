@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/toolkit/message_box/prompt_view.h"
 
-#include "tests/ui/failing_allocator.h"
-#include "tests/ui/strict_warnings.h"
+#include "tests/support/failing_allocator.h"
+#include "tests/support/strict_warnings.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>

@@ -15,8 +15,8 @@
 
 #include "pets/cpets.h"
 #include "platform/core/ref.h"
-#include "tests/ui/message_box_watcher.h"
-#include "tests/ui/strict_warnings.h"
+#include "tests/support/message_box_watcher.h"
+#include "tests/support/strict_warnings.h"
 #include "ui/frmmain.h"
 
 struct PetTexts {
