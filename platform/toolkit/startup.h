@@ -119,6 +119,7 @@ int RunProgram(const ProgramInfo& program, int argc, char** argv) {
   }
   int toolkit_argc = 1;
   detail::PlatformFailureReport report(program);
+  X11KeyDelivery::PrepareEnvironment();
   GuardedApplication application(toolkit_argc, argv);
   report.RequireScreen();
   report.Dismiss();

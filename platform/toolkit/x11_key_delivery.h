@@ -35,6 +35,14 @@ class X11KeyDelivery final {
   Q_DISABLE_COPY_MOVE(X11KeyDelivery)
   ~X11KeyDelivery();
 
+  // Called before the application is built. The toolkit's ibus plugin, left
+  // to itself, asks ibus about each key without waiting and, when the answer
+  // comes, delivers the key past the point where this class reads keys (so
+  // its repeat flag is the toolkit's guess, and a key for a blocked window is
+  // dropped); asked to wait (ibus's own IBUS_ENABLE_SYNC_MODE), it hands the
+  // key back to the toolkit's queue, in order.
+  static void PrepareEnvironment();
+
   // Whether it acts here: the platform is X11.
   [[nodiscard]] bool Active() const noexcept { return handler_ != nullptr; }
 

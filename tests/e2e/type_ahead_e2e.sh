@@ -46,8 +46,7 @@ for kind in "0 opening" "12 opening" "60 opening" "0 focused"; do
     keys=(alt+d Return Return M a x)
     if [[ $when == focused ]]; then
       xdotool key alt+d
-      box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pet Information$' |
-            head -n1) || fail "no box after Alt+D"
+      box=$(pw_find 'Pet Information') || fail "no box after Alt+D"
       pw_wait_active "$box" || fail "the box did not get the focus"
       keys=(Return Return M a x)
     fi
