@@ -153,19 +153,19 @@ class ServerKeys final : public QAbstractNativeEventFilter {
       // length of nearly all of them) and the one after a dead key, as
       // the person typed them, whichever input method composes.
       switch (kinds_.at(key.detail)) {
-        case Kind::kMulti:
+        case Kind::Multi:
           sequence_keys_left_ = 2;
           break;
-        case Kind::kDead:
+        case Kind::Dead:
           sequence_keys_left_ = 1;
           break;
-        case Kind::kEscape:
+        case Kind::Escape:
           verdict.ends_sequence = sequence_keys_left_ > 0;
           sequence_keys_left_ = 0;
           break;
-        case Kind::kModifier:
+        case Kind::Modifier:
           break;
-        case Kind::kOther:
+        case Kind::Other:
           sequence_keys_left_ = sequence_keys_left_ > 0 ? sequence_keys_left_ - 1 : 0;
           break;
       }
@@ -191,27 +191,27 @@ class ServerKeys final : public QAbstractNativeEventFilter {
     std::free(reply);  // NOLINT(cppcoreguidelines-no-malloc): xcb's replies are malloc'ed
   }
 
-  enum class Kind : std::uint8_t { kOther, kMulti, kDead, kEscape, kModifier };
+  enum class Kind : std::uint8_t { Other, Multi, Dead, Escape, Modifier };
 
   // What each key is, by its first symbols.
   void ReadKinds() {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
+    const std::size_t count = std::size_t{setup->max_keycode} - setup->min_keycode + 1;
     xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
         connection_,
         xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)),
         nullptr);
-    kinds_.fill(Kind::kOther);
+    kinds_.fill(Kind::Other);
     if (reply != nullptr && reply->keysyms_per_keycode > 0) {
-      const int per_key = reply->keysyms_per_keycode;
+      const std::size_t per_key = reply->keysyms_per_keycode;
       const std::span<const xcb_keysym_t> syms(
           xcb_get_keyboard_mapping_keysyms(reply),
           static_cast<std::size_t>(xcb_get_keyboard_mapping_keysyms_length(reply)));
-      for (int key = 0; key < count && (key + 1) * per_key <= std::ssize(syms); ++key) {
-        for (int level = std::min(per_key, 2) - 1; level >= 0; --level) {
-          const Kind kind = KindOf(syms[static_cast<std::size_t>(key * per_key + level)]);
-          if (kind != Kind::kOther) {
-            kinds_.at(static_cast<std::size_t>(setup->min_keycode + key)) = kind;
+      const std::size_t first = setup->min_keycode;
+      for (std::size_t key = 0; key < count && (key + 1) * per_key <= syms.size(); ++key) {
+        for (std::size_t level = std::min<std::size_t>(per_key, 2); level-- > 0;) {
+          if (const Kind kind = KindOf(syms[key * per_key + level]); kind != Kind::Other) {
+            kinds_.at(first + key) = kind;
           }
         }
       }
@@ -223,18 +223,18 @@ class ServerKeys final : public QAbstractNativeEventFilter {
     // X11's keysymdef.h: Multi_key, the dead keys, Escape, the modifiers
     // (Shift_L to Hyper_R; ISO_Lock to ISO_Level5_Lock).
     if (sym == 0xff20) {
-      return Kind::kMulti;
+      return Kind::Multi;
     }
     if (sym >= 0xfe50 && sym <= 0xfe93) {
-      return Kind::kDead;
+      return Kind::Dead;
     }
     if (sym == 0xff1b) {
-      return Kind::kEscape;
+      return Kind::Escape;
     }
     if ((sym >= 0xffe1 && sym <= 0xffee) || (sym >= 0xfe01 && sym <= 0xfe13)) {
-      return Kind::kModifier;
+      return Kind::Modifier;
     }
-    return Kind::kOther;
+    return Kind::Other;
   }
 
   struct Keymap {

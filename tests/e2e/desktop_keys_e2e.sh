@@ -92,7 +92,7 @@ check_im() {
     ibus)  # the toolkit's plugin logs each answer it had from ibus
       xdotool type --delay 0 'q'
       xdotool key BackSpace
-      for _ in $(seq 100); do grep -q 'filterEvent return' "$work/app.log" && return 0; sleep 0.05; done
+      for _ in $(seq 100); do grep -q 'filterEvent[A-Za-z]* return' "$work/app.log" && return 0; sleep 0.05; done
       fail "the program does not talk to ibus"
       ;;
     fcitx5)  # an input context of the focused program is active
@@ -120,20 +120,6 @@ hold() {  # KEY SECONDS: held down, the server's own repeat
 
 pets() { pw_shown_pets | sed 's/^Pet Name: //' | paste -sd, -; }
 
-# Waits (up to 30 s) until no box is open, the window has the focus and Pet
-# Name holds WANT; prints what it holds then.
-field_settles_at() {
-  local text=
-  for _ in $(seq 60); do
-    if [[ -z $(pw_boxes) ]] && pw_wait_active "$window"; then
-      text=$(pw_field_text)
-      [[ $text == "$1" ]] && break
-    fi
-    sleep 0.5
-  done
-  printf '%s' "$text"
-}
-
 # One round of ROW; prints why it failed, or nothing.
 round() {
   local got text
@@ -156,7 +142,7 @@ round() {
       xdotool type --delay 0 Rex; xdotool key Return
       xdotool type --delay 0 Tom; xdotool key Return
       spin; xdotool key --delay 0 "${keys[@]}"; unspin
-      text=$(field_settles_at Max)
+      text=$(pw_field_settles_at Max)
       [[ $text == Max ]] || { echo "$(pw_boxes | wc -l) boxes open, Pet Name \"$text\" after 30 s"; return; }
       xdotool key alt+c
       got=$(pets); [[ $got == Rex,Tom ]] || echo "the pets are \"$got\", not \"Rex,Tom\""

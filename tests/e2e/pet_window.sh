@@ -110,6 +110,25 @@ pw_shown_pets() {
   return 0
 }
 
+# Waits (up to 30 s: a sanitizer build on two busy cores is slow) until no
+# box is open, the window has the focus and the focused field holds WANT;
+# prints what it holds then. A key still on its way arrives within the bound;
+# one lost never does. Says so when the X server itself has gone.
+pw_field_settles_at() {
+  local text=
+  for _ in $(seq 60); do
+    if [[ -n ${xvfb_pid:-} ]] && ! kill -0 "$xvfb_pid" 2>/dev/null; then
+      fail "the X server (Xvfb) has ended"
+    fi
+    if [[ -z $(pw_boxes) ]] && [[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]]; then
+      text=$(pw_field_text)
+      [[ $text == "$1" ]] && break
+    fi
+    sleep 0.5
+  done
+  printf '%s' "$text"
+}
+
 pw_spin_start() {
   local cores
   cores=$(nproc)
