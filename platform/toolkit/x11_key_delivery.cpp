@@ -445,7 +445,20 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
         server_keys_->Take(key.nativeScanCode, key.keyType == QEvent::KeyPress,
                            static_cast<std::uint32_t>(key.timestamp));
     if (!verdict) {
+      // Repeats come as presses: no release is one. A key seen again (the
+      // same key, kind and time as the last one judged: on some routes the
+      // toolkit hands a key here twice, and its second pass has taken the
+      // verdict of the next identical one) keeps the verdict it had.
+      if (key.keyType == QEvent::KeyRelease) {
+        key.repeat = false;
+      } else if (last_ && last_->code == key.nativeScanCode &&
+                 last_->time == static_cast<std::uint32_t>(key.timestamp)) {
+        key.repeat = last_->repeat;
+      }
       return true;
+    }
+    if (verdict->press) {
+      last_ = verdict;
     }
     key.repeat = verdict->repeat;
     if (verdict->ends_sequence) {
@@ -580,7 +593,8 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
 
   xcb_connection_t* connection_;
   std::optional<ServerKeys> server_keys_;
-  std::uint32_t cancelled_esc_ = 0;  // the key code of an Esc dropped, until its release
+  std::optional<ServerKeys::Verdict> last_;  // of the last press judged
+  std::uint32_t cancelled_esc_ = 0;          // the key code of an Esc dropped, until its release
   std::deque<std::unique_ptr<KeyEvent>> held_;
   int closed_at_level_ = 0;  // the loop level of a modal window a key closed, or 0
   int releases_since_ = 0;   // releases tried since it closed
