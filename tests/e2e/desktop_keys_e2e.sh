@@ -33,7 +33,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { pw_spin_stop; echo "desktop keys e2e: $*"; cat "$work/app.log" 2>/dev/null; exit 1; }
+# To stderr: it may be called inside a round, whose output is its verdict.
+fail() {
+  pw_spin_stop
+  { echo "desktop keys e2e: $*"; grep -v '^qt\.qpa' "$work/app.log" 2>/dev/null; } >&2
+  exit 1
+}
 xvfb_start || exit 1
 unset QT_QPA_PLATFORM QT_IM_MODULE XMODIFIERS GTK_IM_MODULE
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
@@ -226,7 +231,7 @@ for entry in "${rows[@]}"; do
     passed=0
     for ((r = 1; r <= rounds; ++r)); do
       start
-      why=$(round "${row%-ibus}")
+      why=$(round "${row%-ibus}") || why=${why:-"it could not go on"}
       if [[ -z $why ]]; then
         passed=$((passed + 1))
       else

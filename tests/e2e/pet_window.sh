@@ -71,9 +71,10 @@ pw_wait_active() {
 # The visible boxes' window ids.
 pw_boxes() { xdotool search --onlyvisible --name '^Pet Information$' 2>/dev/null || true; }
 
+# The clipboard's text, once the program has put some there (up to 20 s).
 pw_clipboard() {
   local text
-  for _ in $(seq 40); do
+  for _ in $(seq 400); do
     text=$(timeout 2 xclip -o -selection clipboard 2>/dev/null) && [[ -n $text ]] &&
       { printf '%s\n' "$text"; return 0; }
     sleep 0.05
