@@ -415,6 +415,15 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
     }
     auto* key =
         static_cast<KeyEvent*>(event);  // NOLINT(cppcoreguidelines-pro-type-static-cast-downcast)
+    if (key->keyType == QEvent::ShortcutOverride) {
+      // Qt 6.8 and 6.11 (not 6.4) pass a press's shortcut check here too,
+      // at once, while that press is being delivered: it is the same key, and
+      // goes straight on with the press's verdict.
+      if (last_ && last_->code == key->nativeScanCode) {
+        key->repeat = last_->repeat;
+      }
+      return QWindowSystemEventHandler::sendEvent(event);
+    }
     if (server_keys_ && !Judge(*key)) {
       return true;
     }
@@ -445,15 +454,8 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
         server_keys_->Take(key.nativeScanCode, key.keyType == QEvent::KeyPress,
                            static_cast<std::uint32_t>(key.timestamp));
     if (!verdict) {
-      // Repeats come as presses: no release is one. A key seen again (the
-      // same key, kind and time as the last one judged: on some routes the
-      // toolkit hands a key here twice, and its second pass has taken the
-      // verdict of the next identical one) keeps the verdict it had.
       if (key.keyType == QEvent::KeyRelease) {
-        key.repeat = false;
-      } else if (last_ && last_->code == key.nativeScanCode &&
-                 last_->time == static_cast<std::uint32_t>(key.timestamp)) {
-        key.repeat = last_->repeat;
+        key.repeat = false;  // repeats come as presses: no release is one
       }
       return true;
     }
