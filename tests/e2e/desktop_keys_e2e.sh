@@ -237,7 +237,13 @@ for entry in "${rows[@]}"; do
       else
         echo "desktop keys e2e: $row ($im, busy $busy) round $r: $why"
       fi
-      if [[ -n $app ]] && kill -0 "$app" 2>/dev/null; then pw_end; fi
+      # A round that failed may have left a box open: the program is ended.
+      if [[ -n $why && -n $app ]]; then
+        kill "$app" 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+      elif [[ -n $app ]] && kill -0 "$app" 2>/dev/null; then
+        pw_end
+      fi
       app=
     done
     echo "desktop keys e2e: $row ($im, busy $busy): $passed of $rounds rounds"
