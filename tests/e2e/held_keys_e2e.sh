@@ -63,8 +63,7 @@ step() {
     twice) pw_spin_start; xdotool key --delay 0 "$rest" "$rest"; pw_spin_stop ;;
     boxes)
       xdotool key alt+d
-      box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pet Information$' |
-            head -n1) || fail "no box after Alt+D"
+      box=$(pw_find 'Pet Information') || fail "no box after Alt+D"
       pw_wait_active "$box" || fail "the box did not get the focus"
       ;;
   esac
@@ -80,8 +79,7 @@ for entry in "${cases[@]}"; do
   # A held Alt+D leaves its box open: it is read as part of the display.
   shown=()
   if [[ $action == 'hold alt+d' ]]; then
-    while box=$(timeout 3 xdotool search --sync --onlyvisible --name '^Pet Information$' |
-                head -n1) && [[ -n $box ]]; do
+    while box=$(pw_find 'Pet Information' 3); do
       shown+=(opened)
       pw_wait_active "$box" || fail "$name: the box did not get the focus"
       xdotool key Return

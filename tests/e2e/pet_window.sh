@@ -23,11 +23,23 @@ pw_start_wm() {
   fail "openbox did not start"
 }
 
+# Prints the first visible window whose title is TITLE, waiting up to
+# SECONDS (default 30) for one. Polls: `xdotool search --sync` ends with an X
+# error when some other window goes away while it looks.
+pw_find() {
+  local found i
+  for ((i = 0; i < ${2:-30} * 20; ++i)); do
+    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
+    [[ -n $found ]] && { printf '%s\n' "$found"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
 pw_start() {
   "$program" >"$work/app.log" 2>&1 &
   app=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pet Shop$' | head -n1) ||
-    fail "the window \"Pet Shop\" did not appear"
+  window=$(pw_find 'Pet Shop') || fail "the window \"Pet Shop\" did not appear"
   pw_wait_active "$window" || fail "the window did not get the focus"
 }
 
@@ -47,9 +59,9 @@ pw_cleanup() {
   if [[ -n $wm ]]; then kill "$wm" 2>/dev/null || true; fi
 }
 
-# Waits (up to 5 s) until the window manager has given WINDOW the focus.
+# Waits (up to 20 s) until the window manager has given WINDOW the focus.
 pw_wait_active() {
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
     sleep 0.05
   done
@@ -59,9 +71,10 @@ pw_wait_active() {
 # The visible boxes' window ids.
 pw_boxes() { xdotool search --onlyvisible --name '^Pet Information$' 2>/dev/null || true; }
 
+# The clipboard's text, once the program has put some there (up to 20 s).
 pw_clipboard() {
   local text
-  for _ in $(seq 40); do
+  for _ in $(seq 400); do
     text=$(timeout 2 xclip -o -selection clipboard 2>/dev/null) && [[ -n $text ]] &&
       { printf '%s\n' "$text"; return 0; }
     sleep 0.05
@@ -82,8 +95,7 @@ pw_shown_pets() {
   xdotool windowactivate --sync "$window"
   pw_wait_active "$window" || fail "the window did not get the focus back"
   xdotool key alt+d
-  while box=$(timeout 3 xdotool search --sync --onlyvisible --name '^Pet Information$' |
-              head -n1) && [[ -n $box ]]; do
+  while box=$(pw_find 'Pet Information' 3); do
     pw_wait_active "$box" || fail "a box did not get the focus"
     printf '' | xclip -selection clipboard >/dev/null 2>&1
     xdotool key ctrl+c
@@ -97,6 +109,25 @@ pw_shown_pets() {
     grep -qx "$box" < <(pw_boxes) && fail "a box did not close on Enter"
   done
   return 0
+}
+
+# Waits (up to 30 s: a sanitizer build on two busy cores is slow) until no
+# box is open, the window has the focus and the focused field holds WANT;
+# prints what it holds then. A key still on its way arrives within the bound;
+# one lost never does. Says so when the X server itself has gone.
+pw_field_settles_at() {
+  local text=
+  for _ in $(seq 60); do
+    if [[ -n ${xvfb_pid:-} ]] && ! kill -0 "$xvfb_pid" 2>/dev/null; then
+      fail "the X server (Xvfb) has ended"
+    fi
+    if [[ -z $(pw_boxes) ]] && [[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]]; then
+      text=$(pw_field_text)
+      [[ $text == "$1" ]] && break
+    fi
+    sleep 0.5
+  done
+  printf '%s' "$text"
 }
 
 pw_spin_start() {

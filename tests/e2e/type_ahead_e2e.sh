@@ -46,8 +46,7 @@ for kind in "0 opening" "12 opening" "60 opening" "0 focused"; do
     keys=(alt+d Return Return M a x)
     if [[ $when == focused ]]; then
       xdotool key alt+d
-      box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pet Information$' |
-            head -n1) || fail "no box after Alt+D"
+      box=$(pw_find 'Pet Information') || fail "no box after Alt+D"
       pw_wait_active "$box" || fail "the box did not get the focus"
       keys=(Return Return M a x)
     fi
@@ -55,15 +54,10 @@ for kind in "0 opening" "12 opening" "60 opening" "0 focused"; do
     xdotool key --delay "$delay" "${keys[@]}"
     pw_spin_stop
     # Done once Max is in Pet Name; a box left open holds it back.
-    text=
-    for _ in $(seq 20); do
-      [[ -z $(pw_boxes) ]] && pw_wait_active "$window" && text=$(pw_field_text)
-      [[ $text == Max ]] && break
-      sleep 0.1
-    done
+    text=$(pw_field_settles_at Max)
     if [[ $text != Max ]]; then
       lost=$((lost + 1))
-      echo "type-ahead e2e: round $round: $(pw_boxes | wc -l) boxes open, Pet Name \"$text\""
+      echo "type-ahead e2e: round $round: $(pw_boxes | wc -l) boxes open, Pet Name \"$text\" 30 s on"
       # Close what is left open and start the next round from an empty field.
       while box=$(pw_boxes | head -n1) && [[ -n $box ]]; do
         xdotool windowactivate --sync "$box" key Return

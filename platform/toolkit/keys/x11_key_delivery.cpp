@@ -26,12 +26,16 @@
 #pragma clang diagnostic pop
 #endif
 
+#include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
+#include <utility>
 
 namespace platform {
 
@@ -55,23 +59,197 @@ bool RepeatAsPresses(xcb_connection_t* connection) {
   return done;
 }
 
-// How the server repeats a held key: the first repeat `delay` ms after the
-// press, then one every `interval` ms.
-struct RepeatTiming {
-  std::uint32_t delay = 660;  // the X server's defaults
-  std::uint32_t interval = 40;
-};
+// Which keys of the server's keyboard are down, by X key code, as this
+// client's events say, in the order the server sent them: read as the
+// toolkit reads the events, before an input method sees them, so that every
+// key is counted once whatever route it takes afterwards (an input method
+// may swallow it, or hand it back later, without its time). With repeats as
+// presses, a press of a key already down is a repeat; its release clears it.
+// A key released while another program had the focus sends no release here:
+// on every focus change the server's own keymap is read, and takes over at
+// the first event the server sent after it (events carry the number of the
+// last request the server had done), so a key pressed just after the focus
+// came back is not taken for one still held.
+class ServerKeys final : public QAbstractNativeEventFilter {
+ public:
+  // What was decided for one key event from the server.
+  struct Verdict {
+    std::uint8_t code = 0;
+    bool press = false;
+    bool repeat = false;
+    bool ends_sequence = false;  // an Esc that cancels a pending compose sequence
+    std::uint32_t time = 0;
+  };
 
-RepeatTiming ServerRepeatTiming(xcb_connection_t* connection) {
-  RepeatTiming timing;
-  xcb_xkb_get_controls_reply_t* reply = xcb_xkb_get_controls_reply(
-      connection, xcb_xkb_get_controls(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr);
-  if (reply != nullptr && reply->repeatDelay != 0 && reply->repeatInterval != 0) {
-    timing = {reply->repeatDelay, reply->repeatInterval};
+  explicit ServerKeys(xcb_connection_t* connection) : connection_(connection) {
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection, &xcb_xkb_id);
+    xkb_event_ = xkb != nullptr && xkb->present != 0 ? xkb->first_event : 0;
+    ReadKinds();
   }
-  std::free(reply);  // NOLINT(cppcoreguidelines-no-malloc)
-  return timing;
-}
+
+  bool nativeEventFilter(const QByteArray& event_type, void* message,
+                         qintptr* /*result*/) override {
+    if (event_type != "xcb_generic_event_t") {
+      return false;
+    }
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const auto type = static_cast<std::uint8_t>(event->response_type & ~0x80U);
+    // A new layout or a changed map (setxkbmap, a desktop's keyboard
+    // settings) comes as XKB's events to a client that uses XKB, as the
+    // toolkit does, and as the core one otherwise.
+    if (xkb_event_ != 0 && type == xkb_event_) {
+      const auto xkb_type = static_cast<const xcb_xkb_map_notify_event_t*>(message)->xkbType;
+      if (xkb_type == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkb_type == XCB_XKB_MAP_NOTIFY) {
+        ReadKinds();
+      }
+      return false;
+    }
+    switch (type) {
+      case XCB_KEY_PRESS:
+      case XCB_KEY_RELEASE:
+        Count(*static_cast<const xcb_key_press_event_t*>(message));
+        break;
+      case XCB_FOCUS_IN:
+        ReadKeymap();
+        break;
+      case XCB_MAPPING_NOTIFY:
+        if (static_cast<const xcb_mapping_notify_event_t*>(message)->request ==
+            XCB_MAPPING_KEYBOARD) {
+          ReadKinds();
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+  // The verdict on a key event that reaches the toolkit's delivery, found by
+  // its key, kind and (where the route kept it) time; every verdict before it
+  // belongs to a key that an input method swallowed, and is dropped.
+  std::optional<Verdict> Take(std::uint32_t code, bool press, std::uint32_t time) {
+    const auto match = std::find_if(verdicts_.begin(), verdicts_.end(), [&](const Verdict& v) {
+      return v.code == code && v.press == press && (time == 0 || v.time == time);
+    });
+    if (match == verdicts_.end()) {
+      return std::nullopt;  // not from the server's keyboard: left as it came
+    }
+    const Verdict verdict = *match;
+    verdicts_.erase(verdicts_.begin(), std::next(match));
+    return verdict;
+  }
+
+ private:
+  void Count(const xcb_key_press_event_t& key) {
+    if (keymap_ && static_cast<std::int16_t>(key.sequence - keymap_->sequence) >= 0) {
+      down_ = keymap_->down;
+      keymap_.reset();
+    }
+    const bool press = (key.response_type & ~0x80U) == XCB_KEY_PRESS;
+    Verdict verdict{key.detail, press, press && down_.test(key.detail), false, key.time};
+    down_.set(key.detail, press);
+    if (press && !verdict.repeat) {
+      // A compose sequence is pending for the two keys after Multi_key (the
+      // length of nearly all of them) and the one after a dead key, as
+      // the person typed them, whichever input method composes.
+      switch (kinds_.at(key.detail)) {
+        case Kind::Multi:
+          sequence_keys_left_ = 2;
+          break;
+        case Kind::Dead:
+          sequence_keys_left_ = 1;
+          break;
+        case Kind::Escape:
+          verdict.ends_sequence = sequence_keys_left_ > 0;
+          sequence_keys_left_ = 0;
+          break;
+        case Kind::Modifier:
+          break;
+        case Kind::Other:
+          sequence_keys_left_ = sequence_keys_left_ > 0 ? sequence_keys_left_ - 1 : 0;
+          break;
+      }
+    }
+    constexpr std::size_t kKept = 1024;  // keys an input method holds back at most
+    if (verdicts_.size() == kKept) {
+      verdicts_.pop_front();
+    }
+    verdicts_.push_back(verdict);
+  }
+
+  void ReadKeymap() {
+    const xcb_query_keymap_cookie_t cookie = xcb_query_keymap(connection_);
+    xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(connection_, cookie, nullptr);
+    if (reply != nullptr) {
+      Keymap keymap{static_cast<std::uint16_t>(cookie.sequence), {}};
+      const std::span<const std::uint8_t, 32> bits(reply->keys);
+      for (std::size_t code = 0; code < keymap.down.size(); ++code) {
+        keymap.down.set(code, (bits[code / 8] >> (code % 8) & 1U) != 0);
+      }
+      keymap_ = keymap;
+    }
+    std::free(reply);  // NOLINT(cppcoreguidelines-no-malloc): xcb's replies are malloc'ed
+  }
+
+  enum class Kind : std::uint8_t { Other, Multi, Dead, Escape, Modifier };
+
+  // What each key is, by its first symbols.
+  void ReadKinds() {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const std::size_t count = std::size_t{setup->max_keycode} - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+        connection_,
+        xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr);
+    kinds_.fill(Kind::Other);
+    if (reply != nullptr && reply->keysyms_per_keycode > 0) {
+      const std::size_t per_key = reply->keysyms_per_keycode;
+      const std::span<const xcb_keysym_t> syms(
+          xcb_get_keyboard_mapping_keysyms(reply),
+          static_cast<std::size_t>(xcb_get_keyboard_mapping_keysyms_length(reply)));
+      const std::size_t first = setup->min_keycode;
+      for (std::size_t key = 0; key < count && (key + 1) * per_key <= syms.size(); ++key) {
+        for (std::size_t level = std::min<std::size_t>(per_key, 2); level-- > 0;) {
+          if (const Kind kind = KindOf(syms[key * per_key + level]); kind != Kind::Other) {
+            kinds_.at(first + key) = kind;
+          }
+        }
+      }
+    }
+    std::free(reply);  // NOLINT(cppcoreguidelines-no-malloc)
+  }
+
+  static Kind KindOf(xcb_keysym_t sym) {
+    // X11's keysymdef.h: Multi_key, the dead keys, Escape, the modifiers
+    // (Shift_L to Hyper_R; ISO_Lock to ISO_Level5_Lock).
+    if (sym == 0xff20) {
+      return Kind::Multi;
+    }
+    if (sym >= 0xfe50 && sym <= 0xfe93) {
+      return Kind::Dead;
+    }
+    if (sym == 0xff1b) {
+      return Kind::Escape;
+    }
+    if ((sym >= 0xffe1 && sym <= 0xffee) || (sym >= 0xfe01 && sym <= 0xfe13)) {
+      return Kind::Modifier;
+    }
+    return Kind::Other;
+  }
+
+  struct Keymap {
+    std::uint16_t sequence;  // of the request that read it
+    std::bitset<256> down;
+  };
+
+  xcb_connection_t* connection_;
+  std::uint8_t xkb_event_ = 0;  // the number of XKB's first event, 0 without XKB
+  std::bitset<256> down_;
+  std::optional<Keymap> keymap_;  // read, not yet in force
+  std::array<Kind, 256> kinds_{};
+  int sequence_keys_left_ = 0;    // of a compose sequence the person started
+  std::deque<Verdict> verdicts_;  // of the keys the toolkit has not yet delivered
+};
 
 QWindow* TopLevel(QWindow* window) {
   while (window != nullptr && window->parent() != nullptr) {
@@ -226,6 +404,9 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
   ~Handler() override {
     QCoreApplication::instance()->removeNativeEventFilter(&closed_window_keys_);
     QCoreApplication::instance()->removeEventFilter(&focus_on_unblock_);
+    if (server_keys_) {
+      QCoreApplication::instance()->removeNativeEventFilter(&*server_keys_);
+    }
   }
 
   bool sendEvent(WindowSystemEvent* event) override {
@@ -234,8 +415,17 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
     }
     auto* key =
         static_cast<KeyEvent*>(event);  // NOLINT(cppcoreguidelines-pro-type-static-cast-downcast)
-    if (timing_) {
-      MarkRepeat(*key);
+    if (key->keyType == QEvent::ShortcutOverride) {
+      // Qt 6.8 and 6.11 (not 6.4) pass a press's shortcut check here too,
+      // at once, while that press is being delivered: it is the same key, and
+      // goes straight on with the press's verdict.
+      if (last_ && last_->code == key->nativeScanCode) {
+        key->repeat = last_->repeat;
+      }
+      return QWindowSystemEventHandler::sendEvent(event);
+    }
+    if (server_keys_ && !Judge(*key)) {
+      return true;
     }
     if (held_.empty() && !Waiting()) {
       Deliver(*key);
@@ -246,43 +436,42 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
     return true;
   }
 
-  // From now on the server repeats keys as presses, with this timing; until
-  // then (and without XKB) the toolkit's flag stands.
-  void MarkRepeatsFrom(RepeatTiming timing) { timing_ = timing; }
+  // From now on the server repeats keys as presses, counted as they come
+  // (until then, and without XKB, the toolkit's flag stands).
+  void MarkRepeats() {
+    server_keys_.emplace(connection_);
+    QCoreApplication::instance()->installNativeEventFilter(&*server_keys_);
+  }
 
  private:
-  struct KeyState {
-    bool down = false;
-    bool repeating = false;
-    std::uint32_t pressed_at = 0;  // server time of its last press, ms
-  };
-
-  // With repeats as presses, a press of a key already down is a repeat, if
-  // it comes when the server's next repeat is due: the server stamps each
-  // repeat with the time it makes it, the delay or the interval after the
-  // press before (later, never earlier, when it is busy). A key released
-  // while another program had the focus sends no release here; its next
-  // press, out of that rhythm, is a new one.
-  void MarkRepeat(KeyEvent& key) {
-    if (key.nativeScanCode >= states_.size()) {
-      return;  // not from the server's keyboard: left as the toolkit made it
+  // Sets the key's repeat flag from what the server said was down. An Esc
+  // pressed while a compose sequence is pending only cancels the sequence,
+  // as in every text field of the desktop: it is dropped here (an input
+  // method may let it through once it has cancelled). Returns whether the
+  // key goes on.
+  bool Judge(KeyEvent& key) {
+    const std::optional<ServerKeys::Verdict> verdict =
+        server_keys_->Take(key.nativeScanCode, key.keyType == QEvent::KeyPress,
+                           static_cast<std::uint32_t>(key.timestamp));
+    if (!verdict) {
+      if (key.keyType == QEvent::KeyRelease) {
+        key.repeat = false;  // repeats come as presses: no release is one
+      }
+      return true;
     }
-    constexpr std::uint32_t kEarly = 10;  // ms: the server's timer rounds
-    constexpr std::uint32_t kLate = 500;  // ms: a busy server
-    KeyState& state = states_.at(key.nativeScanCode);
-    const auto time = static_cast<std::uint32_t>(key.timestamp);
-    if (key.keyType == QEvent::KeyPress) {
-      const std::uint32_t due = state.repeating ? timing_->interval : timing_->delay;
-      const std::uint32_t gap = time - state.pressed_at;  // modulo 2^32, as the server's clock
-      key.repeat = state.down && gap + kEarly >= due && gap <= due + kLate;
-      state.down = true;
-      state.repeating = key.repeat;
-      state.pressed_at = time;
-    } else if (key.keyType == QEvent::KeyRelease) {
-      key.repeat = false;
-      state.down = false;
-      state.repeating = false;
+    if (verdict->press) {
+      last_ = verdict;
     }
+    key.repeat = verdict->repeat;
+    if (verdict->ends_sequence) {
+      cancelled_esc_ = verdict->code;
+      return false;
+    }
+    if (!verdict->press && verdict->code == cancelled_esc_) {
+      cancelled_esc_ = 0;
+      return false;  // the release of that Esc
+    }
+    return true;
   }
 
   // A key for a window blocked by a modal window goes to that modal window,
@@ -386,7 +575,8 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
   }
 
   // Delivers the held keys in order. A key may open a box whose own loop
-  // runs inside Deliver: that loop releases the keys after it.
+  // runs inside Deliver: a release is posted before each key while more
+  // wait, so that this loop (no key may come to start one) hands them out.
   void Release() {
     ++releases_since_;
     while (!held_.empty()) {
@@ -396,13 +586,17 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
       }
       const std::unique_ptr<KeyEvent> key = std::move(held_.front());
       held_.pop_front();
+      if (!held_.empty()) {
+        ScheduleRelease();
+      }
       Deliver(*key);
     }
   }
 
   xcb_connection_t* connection_;
-  std::optional<RepeatTiming> timing_;
-  std::array<KeyState, 256> states_{};  // by X key code
+  std::optional<ServerKeys> server_keys_;
+  std::optional<ServerKeys::Verdict> last_;  // of the last press judged
+  std::uint32_t cancelled_esc_ = 0;          // the key code of an Esc dropped, until its release
   std::deque<std::unique_ptr<KeyEvent>> held_;
   int closed_at_level_ = 0;  // the loop level of a modal window a key closed, or 0
   int releases_since_ = 0;   // releases tried since it closed
@@ -411,6 +605,8 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
   ClosedWindowKeys closed_window_keys_;
   FocusOnUnblock focus_on_unblock_;
 };
+
+void X11KeyDelivery::PrepareEnvironment() { qputenv("IBUS_ENABLE_SYNC_MODE", "1"); }
 
 X11KeyDelivery::X11KeyDelivery() {
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -426,7 +622,7 @@ X11KeyDelivery::X11KeyDelivery() {
   // Only once the handler is in place: repeats as presses are repeats only
   // for it.
   if (RepeatAsPresses(x11->connection())) {
-    handler_->MarkRepeatsFrom(ServerRepeatTiming(x11->connection()));
+    handler_->MarkRepeats();
   }
 }
 

@@ -6,6 +6,7 @@ namespace platform {
 
 class X11KeyDelivery::Handler {};
 
+void X11KeyDelivery::PrepareEnvironment() {}
 X11KeyDelivery::X11KeyDelivery() = default;
 X11KeyDelivery::~X11KeyDelivery() = default;
 

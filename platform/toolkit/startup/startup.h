@@ -94,6 +94,7 @@ int RunProgram(const ProgramInfo& program, int argc, char** argv) {
   memory::InstallReserve(program.name);
   int toolkit_argc = 1;
   detail::PlatformFailureReport report(program);
+  X11KeyDelivery::PrepareEnvironment();
   GuardedApplication application(toolkit_argc, argv);
   report.RequireScreen();
   report.Dismiss();

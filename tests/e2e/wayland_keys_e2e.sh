@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Keys under a Wayland compositor (weston, drawn into an X window on Xvfb,
+# keys sent through the X server): Rex, Enter, Alt+D, Enter closes the last
+# box and Esc 0.8 s later ends the program. Weston's desktop shell gives the
+# keyboard back to the window below a closed box only once the box's close
+# animation (a fade) is over, about a second later, and sends the keys typed
+# meanwhile to no client at all: no program can keep them. So the row runs
+# with the animation off, and with it on the Esc waits for the compositor's
+# keyboard enter on the window (seen in the protocol log).
+#   wayland_keys_e2e.sh PROGRAM [ROUNDS]
+set -euo pipefail
+program=$1
+rounds=${2:-3}
+
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/xvfb.sh"
+for tool in weston xdotool; do
+  command -v "$tool" >/dev/null || { echo "wayland keys e2e: $tool is missing"; exit 1; }
+done
+
+work=$(mktemp -d)
+app=
+weston=
+cleanup() {
+  if [[ -n $app ]]; then kill "$app" 2>/dev/null || true; fi
+  if [[ -n $weston ]]; then kill "$weston" 2>/dev/null || true; wait "$weston" 2>/dev/null || true; fi
+  xvfb_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "wayland keys e2e: $*"; exit 1; }
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+xvfb_start || exit 1
+
+start_weston() {  # CLOSE-ANIMATION
+  if [[ -n $weston ]]; then kill "$weston"; wait "$weston" 2>/dev/null || true; fi
+  printf '[shell]\nbackground-color=0xff204060\npanel-position=none\nclose-animation=%s\n[input-method]\npath=\n' \
+    "$1" >"$work/weston.ini"
+  rm -f "$XDG_RUNTIME_DIR/petshop-keys"
+  weston --config="$work/weston.ini" --backend=x11-backend.so --socket=petshop-keys \
+    --width=1000 --height=700 --idle-time=0 >"$work/weston.log" 2>&1 &
+  weston=$!
+  for _ in $(seq 200); do [[ -S $XDG_RUNTIME_DIR/petshop-keys ]] && break; sleep 0.05; done
+  [[ -S $XDG_RUNTIME_DIR/petshop-keys ]] || { cat "$work/weston.log"; fail "weston did not start"; }
+  # No window manager: the keys go to the window under the pointer, weston's.
+  xdotool mousemove 500 350
+}
+
+# The number of keyboard enters the program has had.
+enters() { grep -c 'wl_keyboard@[0-9]*\.enter' "$work/app.log" || true; }
+# Waits (up to 30 s) until the program has had more than N keyboard enters.
+wait_enter() {
+  for _ in $(seq 600); do [[ $(enters) -gt $1 ]] && return 0; sleep 0.05; done
+  return 1
+}
+toplevels() { grep -c 'xdg_surface@[0-9]*\.get_toplevel' "$work/app.log" || true; }
+wait_toplevels() {
+  for _ in $(seq 600); do [[ $(toplevels) -ge $1 ]] && return 0; sleep 0.05; done
+  return 1
+}
+
+failed=0
+for animation in none fade; do
+  start_weston "$animation"
+  passed=0
+  for ((round = 1; round <= rounds; ++round)); do
+    WAYLAND_DISPLAY=petshop-keys QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
+      "$program" >"$work/app.log" 2>&1 &
+    app=$!
+    wait_enter 0 || fail "the window never had the keyboard"
+    xdotool type --delay 20 Rex
+    xdotool key Return
+    n=$(enters)
+    xdotool key alt+d
+    wait_toplevels 2 || fail "no box after Alt+D"
+    wait_enter "$n" || fail "the box never had the keyboard"
+    n=$(enters)
+    xdotool key Return
+    if [[ $animation == fade ]]; then
+      wait_enter "$n" || fail "the window did not get the keyboard back"
+    fi
+    sleep 0.8
+    xdotool key Escape
+    if timeout 10 tail --pid="$app" -f /dev/null; then
+      passed=$((passed + 1))
+      wait "$app" || echo "wayland keys e2e: round $round: exit status $?"
+    else
+      echo "wayland keys e2e: close animation $animation, round $round: Esc did not end the program"
+      kill "$app"
+    fi
+    app=
+  done
+  echo "wayland keys e2e: close animation $animation: $passed of $rounds rounds"
+  [[ $passed -eq $rounds ]] || failed=1
+done
+[[ $failed -eq 0 ]] || exit 1
+echo "wayland keys e2e: passed"
