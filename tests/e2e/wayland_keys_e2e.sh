@@ -48,14 +48,15 @@ start_weston() {  # CLOSE-ANIMATION
   xdotool mousemove 500 350
 }
 
-# The number of keyboard enters the program has had.
-enters() { grep -c 'wl_keyboard@[0-9]*\.enter' "$work/app.log" || true; }
+# The number of keyboard enters the program has had. The client library's
+# log names an object interface@id (libwayland 1.21) or interface#id (1.23).
+enters() { grep -c 'wl_keyboard[@#][0-9]*\.enter' "$work/app.log" || true; }
 # Waits (up to 30 s) until the program has had more than N keyboard enters.
 wait_enter() {
   for _ in $(seq 600); do [[ $(enters) -gt $1 ]] && return 0; sleep 0.05; done
   return 1
 }
-toplevels() { grep -c 'xdg_surface@[0-9]*\.get_toplevel' "$work/app.log" || true; }
+toplevels() { grep -c 'xdg_surface[@#][0-9]*\.get_toplevel' "$work/app.log" || true; }
 wait_toplevels() {
   for _ in $(seq 600); do [[ $(toplevels) -ge $1 ]] && return 0; sleep 0.05; done
   return 1
