@@ -178,6 +178,7 @@ void PromptView::Relayout() {
   line_height_ = height;
   laid_out_font_ = font();
   lines_.clear();
+  shaped_line_ = -1;
   widest_ = 0;
   next_ = 0;
   paragraph_end_ = -1;
@@ -303,9 +304,15 @@ void PromptView::ShapeLine(qsizetype line, QTextLayout& layout) {
 
 QRect PromptView::CharacterRect(qsizetype offset) {
   const qsizetype line = LineAt(offset);
-  QTextLayout layout;
-  ShapeLine(line, layout);
-  const QTextLine shaped = layout.lineAt(0);
+  // A screen reader asks for the rectangles of a line's characters one by
+  // one (the accessibility bridge unites them for a range): the line is
+  // shaped once for all of them, not once for each.
+  if (line != shaped_line_) {
+    shaped_line_ = -1;
+    ShapeLine(line, shaped_);
+    shaped_line_ = line;
+  }
+  const QTextLine shaped = shaped_.lineAt(0);
   const int in_line = static_cast<int>(offset - lines_[static_cast<std::size_t>(line)].start);
   const qreal x = shaped.cursorToX(in_line);
   const qreal next = shaped.cursorToX(in_line + 1);

@@ -4,12 +4,11 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QString>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
 #include <vector>
-
-class QTextLayout;
 
 namespace platform {
 
@@ -125,6 +124,8 @@ class PromptView final : public QAbstractScrollArea {
   qsizetype anchor_ = 0;
   qsizetype cursor_ = 0;
   QTimer idle_;
+  QTextLayout shaped_;          // line shaped_line_ as shown, for CharacterRect
+  qsizetype shaped_line_ = -1;  // -1: none
 };
 
 }  // namespace platform
