@@ -64,7 +64,13 @@ std::atomic<bool> low{false};
 std::atomic<bool> told{false};
 const char* program_name = "";
 // A request larger than the reserve failed on this thread: the new-handler
-// that the standard library calls next lets it fail.
+// that the standard library calls next lets it fail. In the executable's own
+// thread-local block: compiled position-independent (a static library), it
+// would otherwise be reached through the dynamic loader's __tls_get_addr,
+// which makes the program name the loader as a library of its own.
+#if defined(__ELF__)
+[[gnu::tls_model("initial-exec")]]
+#endif
 thread_local bool large_request_failed = false;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
