@@ -36,7 +36,9 @@ constexpr qsizetype kLargeText = 1 << 20;  // a million characters
 constexpr std::size_t kFailFrom = 1 << 19;  // bytes; far above any other request
 const QString kOutOfMemory = QStringLiteral("Run-time error:\n\nOut of memory.");
 const QString kReportStart = QStringLiteral("Run-time error:\n\n");
-constexpr std::array kFields = {"txtPetName", "txtAnimalType", "txtBreed", "txtColor"};
+// Used by the cases that Windows does not build (see below).
+[[maybe_unused]] constexpr std::array kFields = {"txtPetName", "txtAnimalType", "txtBreed",
+                                                 "txtColor"};
 
 // Takes what is written to stderr while it lives: the lines of the error
 // report where no box can be shown, each as a box would show it.
