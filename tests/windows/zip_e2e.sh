@@ -91,7 +91,20 @@ echo "zip_e2e: LICENSE.txt and licenses/ cover every program and DLL of the zip"
 wine "C:\\$folder\\petshop.exe" >"$work/app.log" 2>&1 &
 app=$!
 
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Pet Shop$' | head -n1) ||
+# The first visible window named $1, looked for every 0.1 s for up to 60 s:
+# xdotool's own --sync ends on the X error of a window that vanishes while
+# it looks (Wine's own windows come and go).
+find_window() {
+  local id
+  for _ in $(seq 600); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+    [[ -n $id ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+window=$(find_window '^Pet Shop$') ||
   fail "the window \"Pet Shop\" did not appear"
 # Typing starts once the window has the focus, as a user sees it.
 active=no
@@ -113,7 +126,7 @@ xdotool type --delay 20 'Beagle'
 xdotool key Tab
 xdotool type --delay 20 'Brown'
 xdotool key Return alt+d
-timeout 20 xdotool search --sync --onlyvisible --name '^Pet Information$' >/dev/null ||
+find_window '^Pet Information$' >/dev/null ||
   fail "no \"Pet Information\" box after Enter, Alt+D"
 # no activation by hand: the box takes the focus as it opens
 xdotool key ctrl+a ctrl+c
@@ -153,7 +166,7 @@ told() {
   shift 2
   wine start /wait "C:\\$folder\\petshop.exe" "$@" >>"$work/app.log" 2>&1 &
   app=$!
-  box=$(timeout 60 xdotool search --sync --onlyvisible --name '^petshop$' | head -n1) ||
+  box=$(find_window '^petshop$') ||
     fail "petshop.exe $* showed no box"
   said=$(wine 'C:\read_message_box.exe' petshop | tr -d '\r') || fail "no box of petshop.exe $* to read"
   [[ $said == "$want_text"* ]] || fail "petshop.exe $*: the box says $(printf %q "$said")"
