@@ -32,11 +32,11 @@ xvfb_start || exit 1
 # inclusive cost, not the caller's own.
 costs() {
   awk '
-    /^c?ob=/ { spec = substr($0, index($0, "=") + 1); id = spec
-               if (match(spec, /^\([0-9]+\)/)) {
-                 id = substr(spec, RSTART, RLENGTH); rest = substr(spec, RLENGTH + 2)
+    /^c?ob=/ { object = substr($0, index($0, "=") + 1); id = object
+               if (match(object, /^\([0-9]+\)/)) {
+                 id = substr(object, RSTART, RLENGTH); rest = substr(object, RLENGTH + 2)
                  if (rest != "") name[id] = rest
-               } else name[id] = spec
+               } else name[id] = object
                if ($0 ~ /^ob=/) ob = name[id]
                next }
     /^calls=/ { skip = 1; next }
