@@ -126,10 +126,21 @@ class ServerKeys final : public QAbstractNativeEventFilter {
 
   // The verdict on a key event that reaches the toolkit's delivery, found by
   // its key, kind and (where the route kept it) time; every verdict before it
-  // belongs to a key that an input method swallowed, and is dropped.
-  std::optional<Verdict> Take(std::uint32_t code, bool press, std::uint32_t time) {
+  // belongs to a key that an input method swallowed, and is dropped. An input
+  // method that hands a key back by its symbol alone (fcitx5 does, to order it
+  // after text it commits) gives no key code: the key is then the first one
+  // waiting whose symbols include that one.
+  std::optional<Verdict> Take(std::uint32_t code, std::uint32_t sym, bool press,
+                              std::uint32_t time) {
+    const auto same_key = [&](const Verdict& v) {
+      if (code != 0) {
+        return v.code == code;
+      }
+      const auto& syms = syms_.at(v.code);
+      return sym != 0 && std::find(syms.begin(), syms.end(), sym) != syms.end();
+    };
     const auto match = std::find_if(verdicts_.begin(), verdicts_.end(), [&](const Verdict& v) {
-      return v.code == code && v.press == press && (time == 0 || v.time == time);
+      return same_key(v) && v.press == press && (time == 0 || v.time == time);
     });
     if (match == verdicts_.end()) {
       return std::nullopt;  // not from the server's keyboard: left as it came
@@ -193,7 +204,8 @@ class ServerKeys final : public QAbstractNativeEventFilter {
 
   enum class Kind : std::uint8_t { Other, Multi, Dead, Escape, Modifier };
 
-  // What each key is, by its first symbols.
+  // What each key is, by its first symbols (unshifted and shifted), and
+  // those symbols.
   void ReadKinds() {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     const std::size_t count = std::size_t{setup->max_keycode} - setup->min_keycode + 1;
@@ -202,6 +214,7 @@ class ServerKeys final : public QAbstractNativeEventFilter {
         xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)),
         nullptr);
     kinds_.fill(Kind::Other);
+    syms_.fill({});
     if (reply != nullptr && reply->keysyms_per_keycode > 0) {
       const std::size_t per_key = reply->keysyms_per_keycode;
       const std::span<const xcb_keysym_t> syms(
@@ -210,6 +223,7 @@ class ServerKeys final : public QAbstractNativeEventFilter {
       const std::size_t first = setup->min_keycode;
       for (std::size_t key = 0; key < count && (key + 1) * per_key <= syms.size(); ++key) {
         for (std::size_t level = std::min<std::size_t>(per_key, 2); level-- > 0;) {
+          syms_.at(first + key).at(level) = syms[key * per_key + level];
           if (const Kind kind = KindOf(syms[key * per_key + level]); kind != Kind::Other) {
             kinds_.at(first + key) = kind;
           }
@@ -247,6 +261,7 @@ class ServerKeys final : public QAbstractNativeEventFilter {
   std::bitset<256> down_;
   std::optional<Keymap> keymap_;  // read, not yet in force
   std::array<Kind, 256> kinds_{};
+  std::array<std::array<xcb_keysym_t, 2>, 256> syms_{};  // 0 where a key has none
   int sequence_keys_left_ = 0;    // of a compose sequence the person started
   std::deque<Verdict> verdicts_;  // of the keys the toolkit has not yet delivered
 };
@@ -451,7 +466,7 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
   // key goes on.
   bool Judge(KeyEvent& key) {
     const std::optional<ServerKeys::Verdict> verdict =
-        server_keys_->Take(key.nativeScanCode, key.keyType == QEvent::KeyPress,
+        server_keys_->Take(key.nativeScanCode, key.nativeVirtualKey, key.keyType == QEvent::KeyPress,
                            static_cast<std::uint32_t>(key.timestamp));
     if (!verdict) {
       if (key.keyType == QEvent::KeyRelease) {
@@ -460,7 +475,7 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
       return true;
     }
     if (verdict->press) {
-      last_ = verdict;
+      last_ = LastPress{key.nativeScanCode, verdict->repeat};
     }
     key.repeat = verdict->repeat;
     if (verdict->ends_sequence) {
@@ -595,7 +610,11 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
 
   xcb_connection_t* connection_;
   std::optional<ServerKeys> server_keys_;
-  std::optional<ServerKeys::Verdict> last_;  // of the last press judged
+  struct LastPress {
+    std::uint32_t code;  // as it came: 0 for a key an input method handed back by its symbol
+    bool repeat;
+  };
+  std::optional<LastPress> last_;  // the last press judged
   std::uint32_t cancelled_esc_ = 0;          // the key code of an Esc dropped, until its release
   std::deque<std::unique_ptr<KeyEvent>> held_;
   int closed_at_level_ = 0;  // the loop level of a modal window a key closed, or 0
