@@ -12,16 +12,17 @@ program=$1
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/xvfb.sh"
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/weston.sh"
 for tool in weston xdotool convert import; do
   command -v "$tool" >/dev/null || { echo "wayland e2e: $tool is missing"; exit 1; }
 done
 
 work=$(mktemp -d)
 app=
-weston=
 cleanup() {
   if [[ -n $app ]]; then kill "$app" 2>/dev/null || true; fi
-  if [[ -n $weston ]]; then kill "$weston" 2>/dev/null || true; wait "$weston" 2>/dev/null || true; fi
+  weston_stop
   xvfb_stop
   rm -rf "$work"
 }
@@ -31,27 +32,11 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 xvfb_start || exit 1
 
-# A plain background, no panel and no on-screen keyboard: the window is then
-# the only thing drawn in the window background's colour.
-cat >"$work/weston.ini" <<'INI'
-[shell]
-background-color=0xff204060
-panel-position=none
-[input-method]
-path=
-INI
-weston --config="$work/weston.ini" --backend=x11-backend.so --socket=petshop-wayland \
-  --width=1000 --height=700 --idle-time=0 >"$work/weston.log" 2>&1 &
-weston=$!
-for _ in $(seq 200); do [[ -S $XDG_RUNTIME_DIR/petshop-wayland ]] && break; sleep 0.05; done
-[[ -S $XDG_RUNTIME_DIR/petshop-wayland ]] || { cat "$work/weston.log"; fail "weston did not start"; }
+weston_start petshop-wayland || fail "weston did not start"
 
 WAYLAND_DISPLAY=petshop-wayland QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
   "$program" >"$work/app.log" 2>&1 &
 app=$!
-# The client library's log names an object interface@id (libwayland 1.21)
-# or interface#id (1.23).
-toplevels() { grep -c 'xdg_surface[@#][0-9]*\.get_toplevel' "$work/app.log" || true; }
 # Whether the newest window has the keyboard: the compositor's last keyboard
 # enter went to its surface, after the window was made.
 newest_focused() {
@@ -114,19 +99,19 @@ xdotool click 1
 # Enter once it is up.
 xdotool type --delay 20 'Bob'
 xdotool key Tab; xdotool type --delay 20 'Fish'
-boxes=$(toplevels)
+boxes=$(wl_toplevels)
 xdotool key Return alt+d
 shown=0
 for ((box = 1; box <= 4; ++box)); do
   # Up: a window of its own, which has the keyboard.
   opened=
   for _ in $(seq 100); do
-    (($(toplevels) > boxes)) && newest_focused && { opened=1; break; }
+    (($(wl_toplevels) > boxes)) && newest_focused && { opened=1; break; }
     running || fail "the program ended during Display"
     sleep 0.05
   done
   [[ -n $opened ]] || break
-  boxes=$(toplevels)
+  boxes=$(wl_toplevels)
   shown=$box
   xdotool key Return
 done

@@ -15,16 +15,17 @@ rounds=${2:-3}
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/xvfb.sh"
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/weston.sh"
 for tool in weston xdotool; do
   command -v "$tool" >/dev/null || { echo "wayland keys e2e: $tool is missing"; exit 1; }
 done
 
 work=$(mktemp -d)
 app=
-weston=
 cleanup() {
   if [[ -n $app ]]; then kill "$app" 2>/dev/null || true; fi
-  if [[ -n $weston ]]; then kill "$weston" 2>/dev/null || true; wait "$weston" 2>/dev/null || true; fi
+  weston_stop
   xvfb_stop
   rm -rf "$work"
 }
@@ -35,15 +36,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 xvfb_start || exit 1
 
 start_weston() {  # CLOSE-ANIMATION
-  if [[ -n $weston ]]; then kill "$weston"; wait "$weston" 2>/dev/null || true; fi
-  printf '[shell]\nbackground-color=0xff204060\npanel-position=none\nclose-animation=%s\n[input-method]\npath=\n' \
-    "$1" >"$work/weston.ini"
-  rm -f "$XDG_RUNTIME_DIR/petshop-keys"
-  weston --config="$work/weston.ini" --backend=x11-backend.so --socket=petshop-keys \
-    --width=1000 --height=700 --idle-time=0 >"$work/weston.log" 2>&1 &
-  weston=$!
-  for _ in $(seq 200); do [[ -S $XDG_RUNTIME_DIR/petshop-keys ]] && break; sleep 0.05; done
-  [[ -S $XDG_RUNTIME_DIR/petshop-keys ]] || { cat "$work/weston.log"; fail "weston did not start"; }
+  weston_start petshop-keys "$1" || fail "weston did not start"
   # No window manager: the keys go to the window under the pointer, weston's.
   xdotool mousemove 500 350
 }
@@ -56,9 +49,8 @@ wait_enter() {
   for _ in $(seq 600); do [[ $(enters) -gt $1 ]] && return 0; sleep 0.05; done
   return 1
 }
-toplevels() { grep -c 'xdg_surface[@#][0-9]*\.get_toplevel' "$work/app.log" || true; }
 wait_toplevels() {
-  for _ in $(seq 600); do [[ $(toplevels) -ge $1 ]] && return 0; sleep 0.05; done
+  for _ in $(seq 600); do [[ $(wl_toplevels) -ge $1 ]] && return 0; sleep 0.05; done
   return 1
 }
 
