@@ -11,6 +11,19 @@ function(petshop_add_build_test)
   set_tests_properties(build PROPERTIES FIXTURES_SETUP petshop_build TIMEOUT 1800)
 endfunction()
 
+# petshop_use_qt_test()
+# The set-up of a folder of Qt Test programs: Qt Test found, expected texts
+# spelt as plain literals (no QT_NO_CAST_FROM_ASCII), and the shared helpers
+# named: ${support}, the folder, and ${window_test_helpers}, the headers of
+# the tests that show windows.
+macro(petshop_use_qt_test)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  remove_definitions(-DQT_NO_CAST_FROM_ASCII)
+  set(support ${PROJECT_SOURCE_DIR}/tests/support)
+  set(window_test_helpers ${support}/message_box_watcher.h ${support}/strict_warnings.h
+                          ${support}/window_fixture.h)
+endmacro()
+
 # petshop_tests_need_the_build()
 # Makes every test added so far in the calling directory require the
 # up-to-date build (tests discovered at test time take
