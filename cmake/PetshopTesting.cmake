@@ -14,14 +14,17 @@ endfunction()
 # petshop_use_qt_test()
 # The set-up of a folder of Qt Test programs: Qt Test found, expected texts
 # spelt as plain literals (no QT_NO_CAST_FROM_ASCII), and the shared helpers
-# named: ${support}, the folder, and ${window_test_helpers}, the headers of
-# the tests that show windows.
+# named: ${support}, the folder, ${window_test_helpers}, the headers of the
+# tests that show windows, and ${failing_allocator}, the replacement
+# operator new that fails on request.
 macro(petshop_use_qt_test)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   remove_definitions(-DQT_NO_CAST_FROM_ASCII)
   set(support ${PROJECT_SOURCE_DIR}/tests/support)
   set(window_test_helpers ${support}/message_box_watcher.h ${support}/strict_warnings.h
                           ${support}/window_fixture.h)
+  set(failing_allocator ${support}/failing_allocator.cpp ${support}/failing_allocator.h
+                        ${support}/standard_new.h)
 endmacro()
 
 # petshop_tests_need_the_build()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/failing_allocator.h"
 
+#include "tests/support/standard_new.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <limits>
@@ -44,22 +46,11 @@ bool ShouldFail(std::size_t bytes) noexcept {
 }
 
 void* Allocate(std::size_t bytes) {
-  for (;;) {
-    if (!ShouldFail(bytes)) {
-      // operator new cannot call itself: the memory comes from the C heap.
-      void* memory = std::malloc(bytes == 0 ? 1 : bytes);  // NOLINT(cppcoreguidelines-no-malloc)
-      if (memory != nullptr) {
-        return memory;
-      }
-    }
-    // As the standard library's operator new: the new-handler, where the
-    // program has one, and then another try.
-    const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) {
-      throw std::bad_alloc();
-    }
-    handler();
-  }
+  return failing_allocator::StandardNew([bytes]() -> void* {
+    // operator new cannot call itself: the memory comes from the C heap.
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
+    return ShouldFail(bytes) ? nullptr : std::malloc(bytes == 0 ? 1 : bytes);
+  });
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include <cstring>
 #include <new>
 
+#include "tests/support/standard_new.h"
+
 namespace {
 
 using MallocFunction = void* (*)(std::size_t);
@@ -114,37 +116,18 @@ bool ShouldFail(Kind of) noexcept {
 }
 
 void* NewMemory(std::size_t bytes) {
-  for (;;) {
-    if (!ShouldFail(Kind::New)) {
-      // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): as the standard library's operator new
-      void* memory = std::malloc(bytes == 0 ? 1 : bytes);
-      if (memory != nullptr) {
-        return memory;
-      }
-    }
-    const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) {
-      throw std::bad_alloc();
-    }
-    handler();
-  }
+  return failing_allocator::StandardNew([bytes]() -> void* {
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): as the standard library's operator new
+    return ShouldFail(Kind::New) ? nullptr : std::malloc(bytes == 0 ? 1 : bytes);
+  });
 }
 
 void* NewMemory(std::size_t bytes, std::align_val_t alignment) {
-  for (;;) {
-    if (!ShouldFail(Kind::New)) {
-      const auto align = static_cast<std::size_t>(alignment);
-      void* memory = std::aligned_alloc(align, (bytes + align - 1) / align * align);
-      if (memory != nullptr) {
-        return memory;
-      }
-    }
-    const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) {
-      throw std::bad_alloc();
-    }
-    handler();
-  }
+  return failing_allocator::StandardNew([bytes, alignment]() -> void* {
+    const auto align = static_cast<std::size_t>(alignment);
+    return ShouldFail(Kind::New) ? nullptr
+                                 : std::aligned_alloc(align, (bytes + align - 1) / align * align);
+  });
 }
 
 }  // namespace
