@@ -19,7 +19,8 @@ Display shows, and how the program ends on Esc. A run is one of
     memory_sweep.py PROGRAM PRELOAD [--jobs J] [--n 1,2,3] [--points add,clear]
                     [--kinds new,malloc] [--modes once,good]
 Prints a line per run and a table; exits 1 when any run crashed, hung or
-misreported.
+misreported, or when no request failed in any run; 77 (skipped) for a
+program built with the address sanitizer.
 """
 
 import argparse
@@ -343,6 +344,12 @@ def main():
     parser.add_argument("--kinds", default="new,malloc")
     parser.add_argument("--modes", default="once,good")
     args = parser.parse_args()
+    linked = subprocess.run(["ldd", args.program], capture_output=True, text=True).stdout
+    if "libasan" in linked:
+        # The address sanitizer's allocator takes every request before the
+        # preloaded one, and aborts where memory runs out.
+        print(f"memory sweep: skipped: {args.program} is built with the address sanitizer")
+        return 77
     runs = collections.deque(
         (point, kind, mode, int(n)) for point in args.points.split(",")
         for kind in args.kinds.split(",") for mode in args.modes.split(",")
@@ -386,6 +393,9 @@ def main():
         print(" ".join(f"{part:15}" for part in key), table[key])
     totals = collections.Counter(r.outcome for r in results)
     print("totals:", dict(totals))
+    if not any(r.did_fail for r in results):
+        print("memory sweep: no request failed in any run: the allocator was never armed")
+        return 1
     return 1 if totals["crash"] or totals["hung"] or totals["misreport"] else 0
 
 
