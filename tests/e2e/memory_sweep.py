@@ -34,7 +34,8 @@ import tempfile
 import threading
 import time
 
-POINTS = ["typing", "add", "clear", "display", "enter_next_box", "copy_in_box", "tab", "exit"]
+POINTS = ["typing", "add", "clear", "display", "enter_next_box", "copy_in_box", "tab", "alt",
+          "exit"]
 OUT_OF_MEMORY = "Run-time error:\n\nOut of memory."
 DONE = "Run-time error:\n\nThe action was done"
 ADDED = "Run-time error:\n\nThe pet was added, but"
@@ -229,7 +230,7 @@ class Run:
         self.app.send_signal(signal.SIGUSR1)
         key = {"typing": "x", "add": "Return", "clear": "alt+c", "display": "alt+d",
                "enter_next_box": "Return", "copy_in_box": "ctrl+c", "tab": "Tab",
-               "exit": "Escape"}[self.point]
+               "alt": "alt", "exit": "Escape"}[self.point]
         if self.point == "copy_in_box":
             d.own_clipboard("\x01none")
         d.key(key)
@@ -312,6 +313,10 @@ class Run:
         elif self.point == "copy_in_box":
             done = copied is not None and copied.startswith("Pet Name: Rex")
             ok = (done and not failure_reported) or (not done and failure_reported)
+        elif self.point == "alt":
+            # Alt alone does nothing; the access keys that read the fields
+            # back must still move the focus, not type their letters.
+            ok = self.fields == ["", "", "", ""]
         elif self.point == "exit":
             ok = failure_reported  # still running after Esc: it must have said why
         else:
