@@ -62,10 +62,17 @@ unset QT_QPA_PLATFORM
 kind=
 fail() {
   echo "drop_memory_e2e ($kind): $*"
-  echo "--- the program's output:"
-  cat "$work/app.log"
+  echo "--- the program's output (its last lines, each with the count of its repeats):"
+  uniq -c "$work/app.log" | tail -n 30
   echo "--- the drag source's errors:"
   cat "$work/source.log" 2>/dev/null || true
+  # This source's run ends here; the next one starts afresh.
+  xdotool mouseup 1 2>/dev/null || true
+  stop_source
+  if [[ -n ${app:-} ]]; then
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  fi
   exit 1
 }
 pw_start_wm
@@ -93,7 +100,10 @@ source_says() {  # WANT SECONDS WHAT
 # the button goes down on the source's window, the pointer moves in small
 # steps (past the drag threshold, then over the top of the screen, down
 # onto the field, which no other text box is on the way to), and the button
-# goes up once the source shows that the field takes the drop.
+# goes up once the source shows that the field takes the drop. Both matter,
+# with or without a window manager: a GTK drag moved in one jump from the
+# press onto the field ends with no target, and a release sent before the
+# field's answer (XdndStatus) reached a Qt source cancels its drag.
 drag_to_pet_name() {
   local from_x from_y to_x to_y x y i steps=12
   xdotool mousemove --window "$source_window" 100 50
@@ -201,7 +211,16 @@ run() {  # KIND LENGTH END COMMAND...
     "the field kept its text, two pets shown, status 0"
 }
 
+# Each source in a shell of its own, which fail() ends: a failure with one
+# does not hide what the other shows. (Not in a list with ||, which would
+# turn off set -e inside.)
+failed=0
+set +e
 # A Qt source's drag returns on the button's release, before the program
 # has read the text: it does not learn that the drop was refused.
-run gtk 100000000 "end refused" /usr/bin/python3 "$here/gtk_drag_source.py"
-run qt 10000000 none "$qt_source"
+(set -e; run gtk 100000000 "end refused" /usr/bin/python3 "$here/gtk_drag_source.py")
+(($? == 0)) || failed=1
+(set -e; run qt 10000000 none "$qt_source")
+(($? == 0)) || failed=1
+set -e
+exit "$failed"
