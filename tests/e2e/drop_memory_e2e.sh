@@ -79,9 +79,7 @@ pw_start_wm
 
 # The pointer's place on the screen: "X Y".
 pointer() {
-  local X Y SCREEN WINDOW
-  eval "$(xdotool getmouselocation --shell)"
-  echo "$X $Y"
+  xdotool getmouselocation | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1 \2/p'
 }
 
 # Reads the drag source's lines until one is WANT, for up to SECONDS.
@@ -140,7 +138,7 @@ field_is() {  # WANT WHAT
 # The report of the refused drop: a box titled as the window, read with
 # Ctrl+C, closed with Enter, and at once a key for Pet Name.
 report_closed_then() {  # KEY
-  local box= report
+  local box='' report
   for _ in $(seq 1200); do
     box=$(xdotool search --onlyvisible --name '^Pet Shop$' 2>/dev/null | grep -vx "$window" |
             head -n1) || true
@@ -178,12 +176,13 @@ run() {  # KIND LENGTH END COMMAND...
   # The source's window to the right of the program's, above its top, so
   # that the drag can come down onto Pet Name from above. The window's
   # place is read by the pointer: xdotool's geometry adds the frame's.
-  local X Y WIDTH HEIGHT SCREEN left top
+  local left top width
   xdotool mousemove --window "$window" 0 0
   read -r left top < <(pointer)
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  width=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: \([0-9]*\)x.*/\1/p')
   ((top >= 200)) || fail "the window is at $left,$top: no room for the drag source above it"
-  coproc drag { exec "$@" $((left + WIDTH + 30)) $((top - 200)) 2>"$work/source.log"; }
+  coproc drag { exec "$@" $((left + width + 30)) $((top - 200)) 2>"$work/source.log"; }
+  # shellcheck disable=SC2154 # set by coproc
   source_pid=$drag_PID
   source_says ready 30 "the drag source's window did not show"
   source_window=$(pw_find 'Drag Source') || fail "no window \"Drag Source\""
@@ -214,13 +213,12 @@ run() {  # KIND LENGTH END COMMAND...
 # Each source in a shell of its own, which fail() ends: a failure with one
 # does not hide what the other shows. (Not in a list with ||, which would
 # turn off set -e inside.)
-failed=0
 set +e
+(set -e; run gtk 100000000 "end refused" /usr/bin/python3 "$here/gtk_drag_source.py")
+gtk=$?
 # A Qt source's drag returns on the button's release, before the program
 # has read the text: it does not learn that the drop was refused.
-(set -e; run gtk 100000000 "end refused" /usr/bin/python3 "$here/gtk_drag_source.py")
-(($? == 0)) || failed=1
 (set -e; run qt 10000000 none "$qt_source")
-(($? == 0)) || failed=1
+qt=$?
 set -e
-exit "$failed"
+[[ $gtk -eq 0 && $qt -eq 0 ]]
