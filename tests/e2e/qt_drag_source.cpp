@@ -129,9 +129,11 @@ int main(int argc, char** argv) {
       return;
     }
     pending.append(chunk.data(), static_cast<std::size_t>(got));
-    for (std::string::size_type end; (end = pending.find('\n')) != std::string::npos;) {
+    std::string::size_type end = pending.find('\n');
+    while (end != std::string::npos) {
       source.Command(pending.substr(0, end));
       pending.erase(0, end + 1);
+      end = pending.find('\n');
     }
   });
   source.show();
