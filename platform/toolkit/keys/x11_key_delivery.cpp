@@ -286,7 +286,7 @@ class ServerKeys final : public QAbstractNativeEventFilter {
   std::optional<Keymap> keymap_;  // read, not yet in force
   std::array<Kind, 256> kinds_{};
   std::array<std::array<xcb_keysym_t, 2>, 256> syms_{};  // 0 where a key has none
-  int sequence_keys_left_ = 0;    // of a compose sequence the person started
+  int sequence_keys_left_ = 0;                           // of a compose sequence the person started
   std::deque<Verdict> verdicts_;  // of the keys the toolkit has not yet delivered
 };
 
@@ -489,9 +489,9 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
   // method may let it through once it has cancelled). Returns whether the
   // key goes on.
   bool Judge(KeyEvent& key) {
-    const std::optional<ServerKeys::Verdict> verdict =
-        server_keys_->Take(key.nativeScanCode, key.nativeVirtualKey, key.keyType == QEvent::KeyPress,
-                           static_cast<std::uint32_t>(key.timestamp));
+    const std::optional<ServerKeys::Verdict> verdict = server_keys_->Take(
+        key.nativeScanCode, key.nativeVirtualKey, key.keyType == QEvent::KeyPress,
+        static_cast<std::uint32_t>(key.timestamp));
     if (!verdict) {
       if (key.keyType == QEvent::KeyRelease) {
         key.repeat = false;  // repeats come as presses: no release is one
@@ -638,8 +638,8 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
     std::uint32_t code;  // as it came: 0 for a key an input method handed back by its symbol
     bool repeat;
   };
-  std::optional<LastPress> last_;  // the last press judged
-  std::uint32_t cancelled_esc_ = 0;          // the key code of an Esc dropped, until its release
+  std::optional<LastPress> last_;    // the last press judged
+  std::uint32_t cancelled_esc_ = 0;  // the key code of an Esc dropped, until its release
   std::deque<std::unique_ptr<KeyEvent>> held_;
   int closed_at_level_ = 0;  // the loop level of a modal window a key closed, or 0
   int releases_since_ = 0;   // releases tried since it closed
