@@ -7,10 +7,9 @@
 # is added whose name has a short commit of the engine in it (on "q": the
 # commits do arrive), then Pet Name gets "Bo" and the engine commits each
 # LENGTH characters in turn (on "z", "j", ...). Each commit must be refused
-# whole with the report "Out of memory.", the field keep "Bo" (a key that
-# ibus did not answer in time would go in as the typed letter), and the
-# program go on taking keys; Display then shows both pets, and Esc ends it
-# with status 0.
+# whole with the report "Out of memory.", the field keep "Bo", and the
+# program go on taking keys at once (the field is read within 30 s of each
+# report); Display then shows both pets, and Esc ends it with status 0.
 #   ime_memory_e2e.sh PROGRAM [LIMIT_KB [LENGTH...]]
 # The lengths by default: 10^8 characters, a 100 MB message from ibus (D-Bus
 # carries up to 128 MiB a message), whose text does not fit in the limit

@@ -51,11 +51,11 @@ using KeyEvent = QWindowSystemInterfacePrivate::KeyEvent;
 // (PrepareEnvironment), waits on its own D-Bus connection. ibus sends the text
 // that a key commits before its answer, and the toolkit keeps that message
 // until the wait is over; the D-Bus library stops reading a connection while
-// the messages it keeps reach 63 MB (its default). A commit of 6.6 * 10^7
-// characters or more thus left the answer unread until the call's 25 s time
-// limit, for the key's press and again for its release, and the key then went
-// in as typed. With room for the largest message D-Bus carries (128 MiB) and
-// as much again, the answer is always read. The plugin's connections are
+// the messages it keeps reach 63 MB (its default). A commit of that size
+// (6.6 * 10^7 ASCII characters) left the answer unread until the call's 25 s
+// time limit, for the key's press and again for its release, and the keys
+// typed meanwhile waited with it. With room for the largest message D-Bus
+// carries (128 MiB) and as much again, the answer is always read. The plugin's connections are
 // known by their names only (the same in Qt 6.4 to 6.11); it makes them anew
 // when ibus restarts, so the limit is set again whenever the focus moves.
 void LetIbusAnswerBeRead() {
