@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "platform/toolkit/keys/x11_key_delivery.h"
 
+#include "platform/toolkit/keys/ibus_answers.h"
+
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qwindowsysteminterface_p.h>
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QGuiApplication>
-#include <QLatin1StringView>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
 #include <QWindow>
 
-#include <dbus/dbus.h>
 #include <xcb/xcb.h>
 // xkb.h names a field "explicit", a C++ keyword (the toolkit does the same).
 #if defined(__clang__)
@@ -46,27 +45,6 @@ namespace {
 
 using WindowSystemEvent = QWindowSystemInterfacePrivate::WindowSystemEvent;
 using KeyEvent = QWindowSystemInterfacePrivate::KeyEvent;
-
-// The toolkit's ibus plugin, asked to wait for ibus's answer to each key
-// (PrepareEnvironment), waits on its own D-Bus connection. ibus sends the text
-// that a key commits before its answer, and the toolkit keeps that message
-// until the wait is over; the D-Bus library stops reading a connection while
-// the messages it keeps reach 63 MB (its default). A commit of that size
-// (6.6 * 10^7 ASCII characters) left the answer unread until the call's 25 s
-// time limit, for the key's press and again for its release, and the keys
-// typed meanwhile waited with it. With room for the largest message D-Bus
-// carries (128 MiB) and as much again, the answer is always read. The plugin's connections are
-// known by their names only (the same in Qt 6.4 to 6.11); it makes them anew
-// when ibus restarts, so the limit is set again whenever the focus moves.
-void LetIbusAnswerBeRead() {
-  for (const QLatin1StringView name :
-       {QLatin1StringView("QIBusProxy"), QLatin1StringView("QIBusProxyPortal")}) {
-    const QDBusConnection connection(name);
-    if (auto* raw = static_cast<DBusConnection*>(connection.internalPointer()); raw != nullptr) {
-      dbus_connection_set_max_received_size(raw, 2L * DBUS_MAXIMUM_MESSAGE_LENGTH);
-    }
-  }
-}
 
 // Asks the server to send a held key's repeats as presses without releases
 // (XKB's detectable auto-repeat), for this client only. Says whether it does.
@@ -652,8 +630,8 @@ class X11KeyDelivery::Handler final : public QWindowSystemEventHandler {
 void X11KeyDelivery::PrepareEnvironment() { qputenv("IBUS_ENABLE_SYNC_MODE", "1"); }
 
 X11KeyDelivery::X11KeyDelivery() {
-  LetIbusAnswerBeRead();
-  QObject::connect(qGuiApp, &QGuiApplication::focusObjectChanged, qGuiApp, &LetIbusAnswerBeRead);
+  LetIbusAnswersBeRead();
+  QObject::connect(qGuiApp, &QGuiApplication::focusObjectChanged, qGuiApp, &LetIbusAnswersBeRead);
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) {
     return;
