@@ -126,8 +126,8 @@ def refused(d, bells, run, key, check):
     before = bells.now()
     d.key(key)
     rang = d.wait(lambda: bells.now() > before or not run.alive())
-    check.that(rang and run.alive(), f"{key} refused with a beep")
     run.settle()
+    return check.that(rang and run.alive(), f"{key} refused with a beep")
 
 
 def scenario(name, program, preload, watcher):
@@ -173,7 +173,8 @@ def scenario(name, program, preload, watcher):
         low_at = bells.settled()
         keys = ("Z", "e", "d", "alt+a", "Return", "alt+d")
         for key in keys:
-            refused(d, bells, run, key, check)
+            if not refused(d, bells, run, key, check):
+                return check  # what comes after reads a state the key changed
         check.that(not d.windows("^Pet Information$"), "Display shows nothing")
         check.that(not boxes_titled_as_window(d, main), "no box opens again")
 
