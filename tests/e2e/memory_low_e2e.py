@@ -13,11 +13,12 @@ so that the reserve cannot be taken back. What must hold then:
     beep (the X server's bell, which also tells a refused key from a lost
     one) and open nothing;
 and then, in one run each:
-  end   Esc ends the program with status 0 and nothing on stderr about it;
+  end   Esc ends the program with status 0;
   heal  once memory is back (SIGUSR2 heals the allocator), the next keys
-        type and Add adds: Pet Name reads back as typed after memory came
-        back, nothing refused before, and Display shows the two pets and
-        the new one.
+        type and Add adds, without a beep: Pet Name reads back as typed
+        after memory came back (nothing typed while it was low landed), and
+        Display shows the two pets and the new one.
+and in both, nothing on stderr.
     memory_low_e2e.py PROGRAM PRELOAD BELL_WATCH
 Exits 1 when anything does not hold; 77 (skipped) for a program built with
 the address sanitizer.
