@@ -128,14 +128,14 @@ class Display:
 
 
 class Run:
-    def __init__(self, display, program, preload, point, kind, mode, n):
+    def __init__(self, display, program, preload, point, kind, mode, n, extra_env=None):
         self.d = display
         self.point, self.kind, self.mode, self.n = point, kind, mode, n
         self.log = tempfile.NamedTemporaryFile(prefix="sweep", delete=False)
         self.fail_log = self.log.name + ".failed"
         env = dict(display.env, LD_PRELOAD=preload, PETSHOP_FAIL_KIND=kind,
                    PETSHOP_FAIL_N=str(n), PETSHOP_FAIL_FOR_GOOD="1" if mode == "good" else "0",
-                   PETSHOP_FAIL_LOG=self.fail_log)
+                   PETSHOP_FAIL_LOG=self.fail_log, **(extra_env or {}))
         self.app = subprocess.Popen([program], env=env, stdout=self.log, stderr=self.log)
         self.reports = []  # every box titled as the window, by its text
         self.pets = []

@@ -341,6 +341,33 @@ bool NeedsMemory(const QEvent& event) noexcept {
   }
 }
 
+// One beep for each refused key or click: a key's shortcut look-up, which
+// comes before its press, is refused silently, and so is a modifier pressed
+// alone, which asks for nothing.
+bool BeepsWhenRefused(const QEvent& event) noexcept {
+  if (event.type() == QEvent::ShortcutOverride) {
+    return false;
+  }
+  if (event.type() != QEvent::KeyPress) {
+    return true;
+  }
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast): by its type
+  switch (static_cast<const QKeyEvent&>(event).key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // A key whose shortcut look-up failed and was reported: its press, which the
 // toolkit sends next all the same, must not act as if nothing had failed.
 struct RefusedKey {
@@ -379,7 +406,9 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     }
   }
   if (event != nullptr && memory::Low() && NeedsMemory(*event) && !memory::ReserveHeld()) {
-    QApplication::beep();
+    if (BeepsWhenRefused(*event)) {
+      QApplication::beep();
+    }
     event->accept();
     return true;
   }

@@ -10,6 +10,11 @@
 //   PETSHOP_FAIL_N=n          the n-th request from the signal on (1: the next)
 //   PETSHOP_FAIL_FOR_GOOD=1   that one and every later one (memory gone)
 //   PETSHOP_FAIL_LOG=file     where "failed" is written once a request failed
+//   PETSHOP_FAIL_AT_LEAST=b   besides, every C request of at least b bytes
+//                             fails (operator new's too, which come to
+//                             malloc), of either kind: large blocks are gone
+//                             while small ones are still found
+// SIGUSR2 heals it: from then no request fails, until SIGUSR1 arms it again.
 // Requests are counted on every thread. The C functions are also taken under
 // their glibc names (__libc_malloc, ...), which a program that wraps malloc
 // itself calls.
@@ -42,6 +47,7 @@ enum class Kind : int { None, New, Malloc };
 std::atomic<long> countdown{0};
 std::atomic<bool> gone{false};
 std::atomic<bool> logged{false};
+std::atomic<std::size_t> at_least{0};  // 0: no size fails
 Kind kind = Kind::None;
 long nth = 1;
 bool for_good = false;
@@ -85,14 +91,45 @@ void Arm(int /*signal*/) {
   const char* kind_name = std::getenv("PETSHOP_FAIL_KIND");
   const char* n = std::getenv("PETSHOP_FAIL_N");
   const char* good = std::getenv("PETSHOP_FAIL_FOR_GOOD");
+  const char* large = std::getenv("PETSHOP_FAIL_AT_LEAST");
   log_path = std::getenv("PETSHOP_FAIL_LOG");
   kind = kind_name != nullptr && std::strcmp(kind_name, "malloc") == 0 ? Kind::Malloc : Kind::New;
   nth = n != nullptr ? std::strtol(n, nullptr, 10) : 1;
   for_good = good != nullptr && *good == '1';
+  gone.store(false);
+  at_least.store(large != nullptr ? std::strtoull(large, nullptr, 10) : 0);
   countdown.store(nth > 0 ? nth : 1);
 }
 
-[[gnu::constructor]] void Install() { std::signal(SIGUSR1, Arm); }
+void Heal(int /*signal*/) {
+  countdown.store(0);
+  gone.store(false);
+  at_least.store(0);
+}
+
+[[gnu::constructor]] void Install() {
+  std::signal(SIGUSR1, Arm);
+  std::signal(SIGUSR2, Heal);
+}
+
+void LogFailure() {
+  if (log_path != nullptr && !logged.exchange(true)) {
+    const int file = open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (file >= 0) {
+      [[maybe_unused]] const ssize_t written = write(file, "failed\n", 7);
+      close(file);
+    }
+  }
+}
+
+bool TooLarge(std::size_t bytes) noexcept {
+  const std::size_t limit = at_least.load(std::memory_order_relaxed);
+  if (limit == 0 || bytes < limit) {
+    return false;
+  }
+  LogFailure();
+  return true;
+}
 
 bool ShouldFail(Kind of) noexcept {
   if (kind != of) {
@@ -105,13 +142,7 @@ bool ShouldFail(Kind of) noexcept {
     return false;
   }
   gone.store(for_good);
-  if (log_path != nullptr && !logged.exchange(true)) {
-    const int file = open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (file >= 0) {
-      [[maybe_unused]] const ssize_t written = write(file, "failed\n", 7);
-      close(file);
-    }
-  }
+  LogFailure();
   return true;
 }
 
@@ -140,21 +171,23 @@ void* __libc_malloc(std::size_t bytes) {
   if (!Resolve() || real_malloc == nullptr) {
     return Bootstrap(bytes);
   }
-  return ShouldFail(Kind::Malloc) ? nullptr : real_malloc(bytes);
+  return TooLarge(bytes) || ShouldFail(Kind::Malloc) ? nullptr : real_malloc(bytes);
 }
 
 void* __libc_calloc(std::size_t count, std::size_t bytes) {
   if (!Resolve() || real_calloc == nullptr) {
     return Bootstrap(count * bytes);  // static: zeroed
   }
-  return ShouldFail(Kind::Malloc) ? nullptr : real_calloc(count, bytes);
+  std::size_t total = 0;
+  const bool too_large = !__builtin_mul_overflow(count, bytes, &total) && TooLarge(total);
+  return too_large || ShouldFail(Kind::Malloc) ? nullptr : real_calloc(count, bytes);
 }
 
 void* __libc_realloc(void* memory, std::size_t bytes) {
   if (!Resolve() || real_realloc == nullptr) {
     return nullptr;
   }
-  return ShouldFail(Kind::Malloc) ? nullptr : real_realloc(memory, bytes);
+  return TooLarge(bytes) || ShouldFail(Kind::Malloc) ? nullptr : real_realloc(memory, bytes);
 }
 
 void* malloc(std::size_t bytes) { return __libc_malloc(bytes); }
