@@ -131,6 +131,16 @@ def refused(d, bells, run, key, check):
     return check.that(rang and run.alive(), f"{key} refused with a beep")
 
 
+def esc_ends(d, run, check):
+    """Esc in the window: the program ends, with status 0."""
+    d.key("Escape")
+    try:
+        run.status = run.app.wait(timeout=WAIT)
+    except subprocess.TimeoutExpired:
+        run.status = None
+    check.that(run.status == 0, f"Esc ends the program with status 0: {run.status}")
+
+
 def scenario(name, program, preload, watcher):
     check = Check(name)
     d = open_display()
@@ -180,12 +190,7 @@ def scenario(name, program, preload, watcher):
         check.that(not boxes_titled_as_window(d, main), "no box opens again")
 
         if name == "end":
-            d.key("Escape")
-            try:
-                run.status = run.app.wait(timeout=WAIT)
-            except subprocess.TimeoutExpired:
-                run.status = None
-            check.that(run.status == 0, f"Esc ends the program with status 0: {run.status}")
+            esc_ends(d, run, check)
             beeps = bells.settled() - low_at
             check.that(beeps == len(keys), f"one beep for each refused key: {beeps}")
             return check
@@ -207,12 +212,7 @@ def scenario(name, program, preload, watcher):
         run.close_reports(main)
         check.that(run.reports == [LOW_TEXT], f"no box but the first: {run.reports}")
         d.activate(main)
-        d.key("Escape")
-        try:
-            run.status = run.app.wait(timeout=WAIT)
-        except subprocess.TimeoutExpired:
-            run.status = None
-        check.that(run.status == 0, f"Esc ends the program with status 0: {run.status}")
+        esc_ends(d, run, check)
         return check
     finally:
         run.finish("")
