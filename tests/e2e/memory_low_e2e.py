@@ -94,18 +94,6 @@ class PatientDisplay(Display):
         return False
 
 
-def open_display():
-    # As the sweep's workers do: openbox on two busy cores has been seen not
-    # to answer within the bound.
-    for attempt in range(3):
-        try:
-            return PatientDisplay()
-        except RuntimeError:
-            if attempt == 2:
-                raise
-    return None
-
-
 class Check:
     def __init__(self, scenario):
         self.scenario = scenario
@@ -143,7 +131,7 @@ def esc_ends(d, run, check):
 
 def scenario(name, program, preload, watcher):
     check = Check(name)
-    d = open_display()
+    d = PatientDisplay()
     bells = Bells(d, watcher)
     run = Run(d, program, preload, name, "malloc", "once", 1,
               extra_env={"PETSHOP_FAIL_AT_LEAST": str(LARGE)})

@@ -27,6 +27,7 @@ import argparse
 import collections
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -48,14 +49,7 @@ class Display:
     """A private Xvfb with openbox, kept for the runs of one worker."""
 
     def __init__(self):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = os.read(read, 32).decode().strip()
-        os.close(read)
+        self.server, number = self.start_server()
         self.env = dict(os.environ, DISPLAY=":" + number)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -69,6 +63,39 @@ class Display:
                 self.close()
                 raise RuntimeError("openbox did not start")
             time.sleep(0.05)
+
+    @staticmethod
+    def start_server():
+        """Xvfb on a free display: the process and its number."""
+        # Two servers started at the same moment can pick the same number;
+        # the one that loses says so and ends, and is started again.
+        for _ in range(3):
+            read, write = os.pipe()
+            log = tempfile.TemporaryFile()
+            server = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten",
+                 "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=log)
+            os.close(write)
+            # Xvfb writes the number and its newline apart, and ends when the
+            # pipe is closed between them: it is read up to the newline.
+            number = b""
+            deadline = time.monotonic() + WAIT
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                if select.select([read], [], [], 0.1)[0]:
+                    part = os.read(read, 32)
+                    if not part:
+                        break
+                    number += part
+            os.close(read)
+            if number.endswith(b"\n") and server.poll() is None:
+                return server, number.decode().strip()
+            server.kill()
+            server.wait()
+            log.seek(0)
+            why = log.read().decode(errors="replace")
+            if "already active" not in why and "already running" not in why:
+                raise RuntimeError("Xvfb did not come up: " + why.strip())
+        raise RuntimeError("Xvfb found no free display in three starts")
 
     def run(self, command, stdin=None):
         try:
@@ -363,13 +390,7 @@ def main():
     lock = threading.Lock()
 
     def worker():
-        for attempt in range(3):
-            try:
-                display = Display()
-                break
-            except RuntimeError:
-                if attempt == 2:
-                    raise
+        display = Display()
         try:
             while True:
                 with lock:

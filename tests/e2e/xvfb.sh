@@ -42,13 +42,21 @@ xvfb_try_start() {
   # refuse a client (a window manager, the program) that connects meanwhile.
   Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp -noreset >"$dir/log" 2>&1 &
   xvfb_pid=$!
+  # Xvfb writes the number and its newline apart; a read that times out
+  # between them keeps the digits it took, so they are gathered until the
+  # newline comes.
+  local part line=no
   for ((tries = 0; tries < 100; ++tries)); do
-    read -r -t 0.1 -u "$fd" number && break
-    number=
+    if read -r -t 0.1 -u "$fd" part; then
+      number+=$part
+      line=yes
+      break
+    fi
+    number+=$part
     kill -0 "$xvfb_pid" 2>/dev/null || break
   done
   exec {fd}<&-
-  if [[ ! $number =~ ^[0-9]+$ ]] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+  if [[ $line == no || ! $number =~ ^[0-9]+$ ]] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
     if grep -qi 'already running\|already active' "$dir/log"; then
       xvfb_lost_race=yes
       xvfb_stop
