@@ -49,7 +49,7 @@ class Display:
     """A private Xvfb with openbox, kept for the runs of one worker."""
 
     def __init__(self):
-        self.server, number = self.start_server()
+        self.server, number, self.server_log = self.start_server()
         self.env = dict(os.environ, DISPLAY=":" + number)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -66,7 +66,7 @@ class Display:
 
     @staticmethod
     def start_server():
-        """Xvfb on a free display: the process and its number."""
+        """Xvfb on a free display: the process, its number and its log."""
         # Two servers started at the same moment can pick the same number;
         # the one that loses says so and ends, and is started again.
         for _ in range(3):
@@ -88,7 +88,7 @@ class Display:
                     number += part
             os.close(read)
             if number.endswith(b"\n") and server.poll() is None:
-                return server, number.decode().strip()
+                return server, number.decode().strip(), log
             server.kill()
             server.wait()
             log.seek(0)
@@ -149,6 +149,12 @@ class Display:
         return condition()
 
     def close(self):
+        if self.server.poll() is not None:
+            # Its clients failed with "Can't open display" meanwhile.
+            self.server_log.seek(0)
+            print(f"the X server (Xvfb, {self.env['DISPLAY']}) had ended before its runs did, "
+                  f"status {self.server.returncode}:\n"
+                  + self.server_log.read().decode(errors="replace"), file=sys.stderr)
         for process in (self.wm, self.server):
             process.kill()
             process.wait()

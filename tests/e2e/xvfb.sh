@@ -69,16 +69,31 @@ xvfb_try_start() {
     rm -rf "$dir"
     return 1
   fi
-  rm -rf "$dir"
+  rm -f "$dir/display"
+  xvfb_log_dir=$dir
   export DISPLAY=":$number"
 }
 
+xvfb_log_dir=
+
 # Ends the server that xvfb_start started, if any; safe to call more than once.
+# A server that had ended on its own is reported, with its status and log:
+# the clients of a test then fail with "Can't open display".
 xvfb_stop() {
+  local status=0
   if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
+    if kill "$xvfb_pid" 2>/dev/null; then
+      wait "$xvfb_pid" 2>/dev/null || true
+    else
+      wait "$xvfb_pid" 2>/dev/null || status=$?
+      echo "xvfb: the X server (Xvfb, ${DISPLAY:-}) had ended before its test did, status $status:" >&2
+      [[ -n $xvfb_log_dir ]] && sed 's/^/xvfb:   /' "$xvfb_log_dir/log" >&2
+    fi
     xvfb_pid=
+  fi
+  if [[ -n $xvfb_log_dir ]]; then
+    rm -rf "$xvfb_log_dir"
+    xvfb_log_dir=
   fi
   return 0
 }
