@@ -7,11 +7,14 @@
 # animation (a fade) is over, about a second later, and sends the keys typed
 # meanwhile to no client at all: no program can keep them. So the row runs
 # with the animation off, and with it on the Esc waits for the compositor's
-# keyboard enter on the window (seen in the protocol log).
+# keyboard enter on the window (seen in the protocol log). Every core spins
+# meanwhile: the toolkit's Wayland client, closing down on a busy machine,
+# can deadlock between its event threads, and the program must still end,
+# with status 0.
 #   wayland_keys_e2e.sh PROGRAM [ROUNDS]
 set -euo pipefail
 program=$1
-rounds=${2:-3}
+rounds=${2:-6}
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/xvfb.sh"
@@ -23,7 +26,27 @@ done
 
 work=$(mktemp -d)
 app=
+spinners=()
+# The program gets one core of those this script may use, and two spinning
+# processes there: the close-down's deadlock (one exit in four so) needs its
+# threads to wait for the core.
+core=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
+spin_start() {
+  for _ in 1 2; do
+    taskset -c "$core" sh -c 'while :; do :; done' &
+    spinners+=($!)
+  done
+}
+spin_stop() {
+  local pid
+  for pid in "${spinners[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  spinners=()
+}
 cleanup() {
+  spin_stop
   if [[ -n $app ]]; then kill "$app" 2>/dev/null || true; fi
   weston_stop
   xvfb_stop
@@ -60,9 +83,10 @@ for animation in none fade; do
   passed=0
   for ((round = 1; round <= rounds; ++round)); do
     WAYLAND_DISPLAY=petshop-keys QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
-      "$program" >"$work/app.log" 2>&1 &
+      taskset -c "$core" "$program" >"$work/app.log" 2>&1 &
     app=$!
     wait_enter 0 || fail "the window never had the keyboard"
+    spin_start
     xdotool type --delay 20 Rex
     xdotool key Return
     n=$(enters)
@@ -77,12 +101,19 @@ for animation in none fade; do
     sleep 0.8
     xdotool key Escape
     if timeout 10 tail --pid="$app" -f /dev/null; then
-      passed=$((passed + 1))
-      wait "$app" || echo "wayland keys e2e: round $round: exit status $?"
+      status=0
+      wait "$app" || status=$?
+      if [[ $status -eq 0 ]]; then
+        passed=$((passed + 1))
+      else
+        echo "wayland keys e2e: close animation $animation, round $round: exit status $status"
+        grep -v "^\[" "$work/app.log" || true  # all but the protocol log
+      fi
     else
       echo "wayland keys e2e: close animation $animation, round $round: Esc did not end the program"
       kill "$app"
     fi
+    spin_stop
     app=
   done
   echo "wayland keys e2e: close animation $animation: $passed of $rounds rounds"

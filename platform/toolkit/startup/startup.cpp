@@ -317,6 +317,11 @@ void SetWindowIcon(const ProgramIcon& icon) {
   }
 }
 
+bool TeardownCanHang() {
+  // "wayland", and the plugin's variants ("wayland-egl").
+  return QGuiApplication::platformName().startsWith(u"wayland");
+}
+
 }  // namespace detail
 
 }  // namespace platform

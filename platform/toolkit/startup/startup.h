@@ -9,6 +9,7 @@
 #include "platform/toolkit/command_line/program_info.h"
 #include "platform/toolkit/errors/error_guard.h"
 #include "platform/toolkit/keys/x11_key_delivery.h"
+#include "platform/toolkit/startup/bounded_teardown.h"
 #include "platform/toolkit/window_states/window_states.h"
 
 namespace platform {
@@ -50,6 +51,15 @@ void SetUpApplication(const ProgramInfo& program);
 
 // The icon of the application's windows, those shown already included.
 void SetWindowIcon(const ProgramIcon& icon);
+
+// Whether the toolkit's close-down on this platform can hang (see
+// BoundedTeardown): its Wayland client.
+[[nodiscard]] bool TeardownCanHang();
+
+// How long the toolkit's close-down may take there: it takes milliseconds,
+// well under a second in the sanitizer build on a core shared with two
+// spinning processes.
+inline constexpr std::chrono::seconds kTeardownBound{3};
 
 }  // namespace detail
 
@@ -94,13 +104,19 @@ int RunProgram(const ProgramInfo& program, int argc, char** argv) {
   memory::InstallReserve(program.name);
   int toolkit_argc = 1;
   detail::PlatformFailureReport report(program);
+  // Outlives the application: it bounds the application's close-down.
+  detail::BoundedTeardown teardown(detail::kTeardownBound);
   X11KeyDelivery::PrepareEnvironment();
   GuardedApplication application(toolkit_argc, argv);
   report.RequireScreen();
   report.Dismiss();
   detail::SetUpApplication(program);
   const X11KeyDelivery keys;
-  return RunStartupWindow<StartupWindow>(program.icon);
+  const int status = RunStartupWindow<StartupWindow>(program.icon);
+  if (detail::TeardownCanHang()) {
+    teardown.Arm(status);
+  }
+  return status;
 }
 
 // Ends the program: the event loop stops and RunProgram returns 0.
