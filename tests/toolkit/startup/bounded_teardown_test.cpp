@@ -42,9 +42,7 @@ TEST(BoundedTeardownTest, ACloseDownInTimeGoesOnWithoutWaitingForTheBound) {
 TEST(BoundedTeardownTest, UnarmedItNeverEndsTheProgram) {
   EXPECT_EXIT(
       {
-        {
-          BoundedTeardown teardown(milliseconds(1));
-        }
+        { BoundedTeardown teardown(milliseconds(1)); }
         usleep(100'000);  // well past the bound
         std::exit(3);
       },
