@@ -100,9 +100,13 @@ for animation in none fade; do
     fi
     sleep 0.8
     xdotool key Escape
-    if timeout 10 tail --pid="$app" -f /dev/null; then
+    sent=$EPOCHREALTIME
+    if timeout 10 tail --pid="$app" -s 0.05 -f /dev/null; then
       status=0
       wait "$app" || status=$?
+      # Past the close-down's bound of 3 s, the toolkit's deadlock was cut.
+      echo "wayland keys e2e: close animation $animation, round $round: ended" \
+        "$(((${EPOCHREALTIME/./} - ${sent/./}) / 1000)) ms after Esc"
       if [[ $status -eq 0 ]]; then
         passed=$((passed + 1))
       else
