@@ -106,7 +106,7 @@ for animation in none fade; do
       wait "$app" || status=$?
       # Past the close-down's bound of 3 s, the toolkit's deadlock was cut.
       echo "wayland keys e2e: close animation $animation, round $round: ended" \
-        "$(((${EPOCHREALTIME/./} - ${sent/./}) / 1000)) ms after Esc"
+        "$(((${EPOCHREALTIME/[.,]/} - ${sent/[.,]/}) / 1000)) ms after Esc"
       if [[ $status -eq 0 ]]; then
         passed=$((passed + 1))
       else
