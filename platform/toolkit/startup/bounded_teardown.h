@@ -12,7 +12,8 @@ namespace platform::detail {
 // its exit status. Armed, it ends the process with that status unless it is
 // destroyed within the bound; destroyed in time, it does nothing more.
 //
-// For the toolkit's Wayland client, whose closing down can deadlock: its
+// For the toolkit's Wayland client, whose closing down can deadlock (seen
+// with Qt 6.4; later releases keep the path, so it stays armed there): its
 // event thread, told to stop just as it is woken with a read prepared for it
 // by the main thread, ends without cancelling that read; the frame-callback
 // thread, woken by the compositor's last replies, then waits in
