@@ -146,7 +146,8 @@ def scenario(name, program, preload, watcher):
         d.type("Bo")
         d.key("Return")
         # Read back before memory runs out: both keys' work is done by then.
-        check.that(run.read_pets(main) == ["Pet Name: Rex", "Pet Name: Bo"], "two pets added")
+        pets = run.read_pets(main, expected=2)
+        check.that(pets == ["Pet Name: Rex", "Pet Name: Bo"], f"two pets added: {pets}")
         d.activate(main)
         d.key("alt+n")
         run.settle()
@@ -193,7 +194,7 @@ def scenario(name, program, preload, watcher):
         check.that(fields == ["Max", "", "", ""], f"typing works again: {fields}")
         d.activate(main)
         d.key("Return")
-        pets = run.read_pets(main)
+        pets = run.read_pets(main, expected=3)
         check.that(pets == ["Pet Name: Rex", "Pet Name: Bo", "Pet Name: Max"],
                    f"Add adds again, the pets kept: {pets}")
         check.that(bells.settled() == before, "nothing refused once memory is back")

@@ -126,12 +126,13 @@ class Display:
         self.run(["xdotool", "windowactivate", "--sync", window])
         return self.wait(lambda: self.active() == window, 5)
 
-    def copied(self, *keys):
-        """The clipboard after KEYS; None when they copied nothing."""
+    def copied(self, *keys, seconds=2.0):
+        """The clipboard after KEYS; None when they copied nothing within SECONDS
+        (keys that always copy, a box's Ctrl+C, are given the long bound)."""
         self.own_clipboard("\x01none")
         self.key(*keys)
         text = None
-        deadline = time.monotonic() + 2
+        deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             text = self.run(["xclip", "-o", "-selection", "clipboard"])
             if text != "\x01none":
@@ -205,19 +206,22 @@ class Run:
                 return
             box = boxes[-1]
             self.d.activate(box)
-            text = self.d.copied("ctrl+c")
+            text = self.d.copied("ctrl+c", seconds=WAIT)
             self.reports.append(text if text is not None else "<unreadable>")
             self.d.key("Return")
             self.d.wait(lambda: box not in self.d.windows("^Pet Shop$") or not self.alive(), 5)
 
-    def read_pets(self, main):
-        """Display, each box read and closed; reports met on the way are read too."""
+    def read_pets(self, main, expected=0):
+        """Display, each box read and closed; reports met on the way are read too.
+        The first EXPECTED boxes are waited for as long as a slow machine needs;
+        past them, a box that has not come within 1.5 s is taken as none."""
         self.d.activate(main)
         self.d.key("alt+d")
         pets = []
-        for _ in range(10):
+        for index in range(10):
             if not self.d.wait(lambda: self.d.windows("^Pet Information$") or not self.alive()
-                               or len(self.d.windows("^Pet Shop$")) > 1, 1.5):
+                               or len(self.d.windows("^Pet Shop$")) > 1,
+                               WAIT if index < expected else 1.5):
                 break
             self.close_reports(main)
             boxes = self.d.windows("^Pet Information$")
@@ -225,7 +229,7 @@ class Run:
                 break
             box = boxes[0]
             self.d.activate(box)
-            text = self.d.copied("ctrl+c")
+            text = self.d.copied("ctrl+c", seconds=WAIT)
             pets.append(text.split("\n")[0] if text else "<unreadable>")
             self.d.key("Return")
             self.d.wait(lambda: box not in self.d.windows("^Pet Information$") or
@@ -282,7 +286,7 @@ class Run:
                 if not boxes or not self.alive():
                     break
                 d.activate(boxes[0])
-                text = d.copied("ctrl+c")
+                text = d.copied("ctrl+c", seconds=WAIT)
                 shown_in_act.append(text.split("\n")[0] if text else "<unreadable>")
                 d.key("Return")
                 d.wait(lambda: boxes[0] not in d.windows("^Pet Information$") or
@@ -291,7 +295,7 @@ class Run:
             self.fields = self.read_fields(main)
             self.close_reports(main)
         if self.alive():
-            self.pets = self.read_pets(main)
+            self.pets = self.read_pets(main, expected=2)
         if self.alive():
             d.activate(main)
             d.key("Escape")
