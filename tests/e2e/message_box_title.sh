@@ -71,7 +71,7 @@ grab_bar() {
 }
 # The bar's place on the screen, into $bar: the client window and its frame.
 bar_place() {
-  local x y w l r t
+  local x='' y='' w='' l='' r='' t=''
   eval "$(xwininfo -id "$1" |
     awk '/Absolute upper-left X/ {print "x=" $4} /Absolute upper-left Y/ {print "y=" $4}
          /Width:/ {print "w=" $2}')"
