@@ -53,7 +53,15 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "wayland keys e2e: $*"; exit 1; }
+# The program's last key events and what it printed, from the protocol log.
+app_log() {
+  if [[ -n $app && -e $work/app.log ]]; then
+    echo "wayland keys e2e: the program's last keyboard events and its own output:"
+    grep 'wl_keyboard[@#][0-9]*\.\(key\|enter\|leave\|modifiers\)' "$work/app.log" | tail -n 20
+    grep -v '^\[' "$work/app.log" || true
+  fi
+}
+fail() { echo "wayland keys e2e: $*"; app_log; exit 1; }
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 xvfb_start || exit 1
