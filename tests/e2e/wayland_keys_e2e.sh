@@ -7,14 +7,14 @@
 # animation (a fade) is over, about a second later, and sends the keys typed
 # meanwhile to no client at all: no program can keep them. So the row runs
 # with the animation off, and with it on the Esc waits for the compositor's
-# keyboard enter on the window (seen in the protocol log). Every core spins
-# meanwhile: the toolkit's Wayland client, closing down on a busy machine,
-# can deadlock between its event threads, and the program must still end,
-# with status 0.
+# keyboard enter on the window (seen in the protocol log). Each exit must
+# have status 0. Then the same on a busy core, ten rounds: the toolkit's
+# Wayland client, closing down there, can deadlock between its event
+# threads, and the program must still end.
 #   wayland_keys_e2e.sh PROGRAM [ROUNDS]
 set -euo pipefail
 program=$1
-rounds=${2:-6}
+rounds=${2:-3}
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/xvfb.sh"
@@ -85,16 +85,27 @@ wait_toplevels() {
   return 1
 }
 
+start_program() {
+  WAYLAND_DISPLAY=petshop-keys QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
+    taskset -c "$core" "$program" >"$work/app.log" 2>&1 &
+  app=$!
+  wait_enter 0 || fail "the window never had the keyboard"
+}
+# Presses of Esc (evdev code 1) the program has had.
+escapes() { grep -c 'wl_keyboard[@#][0-9]*\.key([0-9]*, [0-9]*, 1, 1)' "$work/app.log" || true; }
+# Waits (10 s at most) until the program has ended; its status into $status.
+ended() {
+  timeout 10 tail --pid="$app" -s 0.05 -f /dev/null || return 1
+  status=0
+  wait "$app" || status=$?
+}
+
 failed=0
 for animation in none fade; do
   start_weston "$animation"
   passed=0
   for ((round = 1; round <= rounds; ++round)); do
-    WAYLAND_DISPLAY=petshop-keys QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
-      taskset -c "$core" "$program" >"$work/app.log" 2>&1 &
-    app=$!
-    wait_enter 0 || fail "the window never had the keyboard"
-    spin_start
+    start_program
     xdotool type --delay 20 Rex
     xdotool key Return
     n=$(enters)
@@ -109,10 +120,7 @@ for animation in none fade; do
     sleep 0.8
     xdotool key Escape
     sent=$EPOCHREALTIME
-    if timeout 10 tail --pid="$app" -s 0.05 -f /dev/null; then
-      status=0
-      wait "$app" || status=$?
-      # Past the close-down's bound of 3 s, the toolkit's deadlock was cut.
+    if ended; then
       echo "wayland keys e2e: close animation $animation, round $round: ended" \
         "$(((${EPOCHREALTIME/[.,]/} - ${sent/[.,]/}) / 1000)) ms after Esc"
       if [[ $status -eq 0 ]]; then
@@ -125,11 +133,69 @@ for animation in none fade; do
       echo "wayland keys e2e: close animation $animation, round $round: Esc did not end the program"
       kill "$app"
     fi
-    spin_stop
     app=
   done
   echo "wayland keys e2e: close animation $animation: $passed of $rounds rounds"
   [[ $passed -eq $rounds ]] || failed=1
 done
+
+# The same on a busy core: the program shares its core with two spinning
+# processes, from its start to its end. The compositor (weston's X11
+# backend) on a loaded machine now and then hands none of a round's keys to
+# the program (none in its protocol log): such a round is said and run
+# again. A program that had the Esc must end, with status 0.
+presses() { grep -c 'wl_keyboard[@#][0-9]*\.key([0-9]*, [0-9]*, [0-9]*, 1)' "$work/app.log" || true; }
+busy_round() {  # ROUND: passes, fails, or returns 2 when keys never reached the program
+  start_program
+  spin_start
+  xdotool type --delay 20 Rex
+  xdotool key Return
+  local n
+  n=$(enters)
+  xdotool key alt+d
+  if ! wait_toplevels 2; then
+    [[ $(presses) -lt 5 ]] && return 2
+    fail "busy core: no box after Alt+D"
+  fi
+  wait_enter "$n" || fail "busy core: the box never had the keyboard"
+  n=$(enters)
+  xdotool key Return
+  # Under the fading close, the window has the keyboard back a second later.
+  wait_enter "$n" || fail "busy core: the window did not get the keyboard back"
+  sleep 0.8
+  local escapes_before
+  escapes_before=$(escapes)
+  xdotool key Escape
+  sent=$EPOCHREALTIME
+  if ! ended; then
+    [[ $(escapes) -eq $escapes_before ]] && return 2
+    echo "wayland keys e2e: busy core, round $1: the program had the Esc and did not end"
+    return 1
+  fi
+  if [[ $status -ne 0 ]]; then
+    echo "wayland keys e2e: busy core, round $1: exit status $status"
+    grep -v "^\[" "$work/app.log" || true
+    return 1
+  fi
+  # Past the close-down's bound of 3 s, the toolkit's deadlock was cut.
+  echo "wayland keys e2e: busy core, round $1: ended" \
+    "$(((${EPOCHREALTIME/[.,]/} - ${sent/[.,]/}) / 1000)) ms after Esc"
+}
+passed=0
+busy_rounds=10
+for ((round = 1; round <= busy_rounds; ++round)); do
+  for attempt in 1 2 3; do
+    result=0
+    busy_round "$round" || result=$?
+    spin_stop
+    if [[ -n $app ]] && kill -0 "$app" 2>/dev/null; then kill "$app"; wait "$app" 2>/dev/null || true; fi
+    app=
+    [[ $result -ne 2 ]] && break
+    echo "wayland keys e2e: busy core, round $round: the compositor handed the keys to no one (attempt $attempt); again"
+  done
+  [[ $result -eq 0 ]] && passed=$((passed + 1))
+done
+echo "wayland keys e2e: busy core: $passed of $busy_rounds rounds"
+[[ $passed -eq $busy_rounds ]] || failed=1
 [[ $failed -eq 0 ]] || exit 1
 echo "wayland keys e2e: passed"
