@@ -27,8 +27,8 @@ done
 work=$(mktemp -d)
 app=
 spinners=()
-# The program gets one core of those this script may use, and two spinning
-# processes there: the close-down's deadlock (one exit in four so) needs its
+# The program gets one core of those this script may use; in the busy rounds
+# two spinning processes share it: the close-down's deadlock needs its
 # threads to wait for the core.
 core=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
 spin_start() {
