@@ -75,9 +75,29 @@ start_weston() {  # CLOSE-ANIMATION
 # The number of keyboard enters the program has had. The client library's
 # log names an object interface@id (libwayland 1.21) or interface#id (1.23).
 enters() { grep -c 'wl_keyboard[@#][0-9]*\.enter' "$work/app.log" || true; }
-# Waits (up to 30 s) until the program has had more than N keyboard enters.
+# Whether the program has had more than N keyboard enters and taken the
+# next one in: the toolkit makes a window active only once the compositor
+# has answered a sync after the enter (the one it sends then, or one still
+# on its way), and a key before that, on a busy machine tens of
+# milliseconds, reaches no widget. A sync's callback is told from a frame's
+# by the request that made it.
+entered() {
+  awk -v want="$(($1 + 1))" '
+    function id_of(text) { sub(/.*wl_callback[@#]/, "", text); sub(/[^0-9].*/, "", text); return text }
+    /wl_display[@#]1\.sync\(new id wl_callback/ { sync[id_of($0)] = 1; next }
+    /\(new id wl_callback[@#][0-9]+\)/ { delete sync[id_of($0)]; next }
+    /wl_keyboard[@#][0-9]+\.enter\(/ && ++enters == want { after = 1; next }
+    /wl_callback[@#][0-9]+\.done\(/ {
+      id = id_of($0)
+      if (after && (id in sync)) { done = 1; exit }
+      delete sync[id]
+    }
+    END { exit !done }' "$work/app.log"
+}
+# Waits (up to 30 s) until the program has had more than N keyboard enters
+# and taken the next one in.
 wait_enter() {
-  for _ in $(seq 600); do [[ $(enters) -gt $1 ]] && return 0; sleep 0.05; done
+  for _ in $(seq 600); do entered "$1" && return 0; sleep 0.05; done
   return 1
 }
 wait_toplevels() {
