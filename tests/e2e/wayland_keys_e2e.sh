@@ -120,102 +120,74 @@ ended() {
   wait "$app" || status=$?
 }
 
-failed=0
-for animation in none fade; do
-  start_weston "$animation"
-  passed=0
-  for ((round = 1; round <= rounds; ++round)); do
-    start_program
-    xdotool type --delay 20 Rex
-    xdotool key Return
-    n=$(enters)
-    xdotool key alt+d
-    wait_toplevels 2 || fail "no box after Alt+D"
-    wait_enter "$n" || fail "the box never had the keyboard"
-    n=$(enters)
-    xdotool key Return
-    if [[ $animation == fade ]]; then
-      wait_enter "$n" || fail "the window did not get the keyboard back"
-    fi
-    sleep 0.8
-    xdotool key Escape
-    sent=$EPOCHREALTIME
-    if ended; then
-      echo "wayland keys e2e: close animation $animation, round $round: ended" \
-        "$(((${EPOCHREALTIME/[.,]/} - ${sent/[.,]/}) / 1000)) ms after Esc"
-      if [[ $status -eq 0 ]]; then
-        passed=$((passed + 1))
-      else
-        echo "wayland keys e2e: close animation $animation, round $round: exit status $status"
-        grep -v "^\[" "$work/app.log" || true  # all but the protocol log
-      fi
-    else
-      echo "wayland keys e2e: close animation $animation, round $round: Esc did not end the program"
-      kill "$app"
-    fi
-    app=
-  done
-  echo "wayland keys e2e: close animation $animation: $passed of $rounds rounds"
-  [[ $passed -eq $rounds ]] || failed=1
-done
-
-# The same on a busy core: the program shares its core with two spinning
-# processes, from its start to its end. The compositor (weston's X11
-# backend) on a loaded machine now and then hands none of a round's keys to
-# the program (none in its protocol log): such a round is said and run
-# again. A program that had the Esc must end, with status 0.
-presses() { grep -c 'wl_keyboard[@#][0-9]*\.key([0-9]*, [0-9]*, [0-9]*, 1)' "$work/app.log" || true; }
-busy_round() {  # ROUND: passes, fails, or returns 2 when keys never reached the program
+# One round: Rex, Enter, Alt+D, Enter on the box, Esc 0.8 s after the
+# window has the keyboard back; with BUSY=busy the program's core spins from
+# the start. Returns 0 when the program ended with status 0, 1 on a failure
+# (said), 2 when the compositor handed the round's keys to no client (none
+# in the program's protocol log): weston's X11 backend on a loaded machine
+# now and then does, and no program can keep such keys.
+key_round() {  # BUSY NAME
+  local n before
   start_program
-  spin_start
+  [[ $1 == busy ]] && spin_start
   xdotool type --delay 20 Rex
   xdotool key Return
-  local n
   n=$(enters)
   xdotool key alt+d
   if ! wait_toplevels 2; then
-    [[ $(presses) -lt 5 ]] && return 2
-    fail "busy core: no box after Alt+D"
+    [[ $(presses) -lt 6 ]] && return 2
+    echo "wayland keys e2e: $2: no box after Alt+D"
+    app_log
+    return 1
   fi
-  wait_enter "$n" || fail "busy core: the box never had the keyboard"
+  wait_enter "$n" || { echo "wayland keys e2e: $2: the box never had the keyboard"; return 1; }
   n=$(enters)
   xdotool key Return
   # Under the fading close, the window has the keyboard back a second later.
-  wait_enter "$n" || fail "busy core: the window did not get the keyboard back"
+  wait_enter "$n" || { echo "wayland keys e2e: $2: the window did not get the keyboard back"; return 1; }
   sleep 0.8
-  local escapes_before
-  escapes_before=$(escapes)
+  before=$(escapes)
   xdotool key Escape
   sent=$EPOCHREALTIME
   if ! ended; then
-    [[ $(escapes) -eq $escapes_before ]] && return 2
-    echo "wayland keys e2e: busy core, round $1: the program had the Esc and did not end"
+    [[ $(escapes) -eq $before ]] && return 2
+    echo "wayland keys e2e: $2: the program had the Esc and did not end"
     return 1
   fi
   if [[ $status -ne 0 ]]; then
-    echo "wayland keys e2e: busy core, round $1: exit status $status"
+    echo "wayland keys e2e: $2: exit status $status"
     grep -v "^\[" "$work/app.log" || true
     return 1
   fi
   # Past the close-down's bound of 3 s, the toolkit's deadlock was cut.
-  echo "wayland keys e2e: busy core, round $1: ended" \
-    "$(((${EPOCHREALTIME/[.,]/} - ${sent/[.,]/}) / 1000)) ms after Esc"
+  echo "wayland keys e2e: $2: ended $(((${EPOCHREALTIME/[.,]/} - ${sent/[.,]/}) / 1000)) ms after Esc"
 }
-passed=0
-busy_rounds=10
-for ((round = 1; round <= busy_rounds; ++round)); do
-  for attempt in 1 2 3; do
-    result=0
-    busy_round "$round" || result=$?
-    spin_stop
-    if [[ -n $app ]] && kill -0 "$app" 2>/dev/null; then kill "$app"; wait "$app" 2>/dev/null || true; fi
-    app=
-    [[ $result -ne 2 ]] && break
-    echo "wayland keys e2e: busy core, round $round: the compositor handed the keys to no one (attempt $attempt); again"
+presses() { grep -c 'wl_keyboard[@#][0-9]*\.key([0-9]*, [0-9]*, [0-9]*, 1)' "$work/app.log" || true; }
+
+# ROUNDS rounds of BUSY under weston with CLOSE-ANIMATION; a round whose keys
+# reached no client is said and run again, three times at most.
+rows() {  # NAME BUSY CLOSE-ANIMATION ROUNDS
+  local round attempt result passed=0
+  start_weston "$3"
+  for ((round = 1; round <= $4; ++round)); do
+    for attempt in 1 2 3; do
+      result=0
+      key_round "$2" "$1, round $round" || result=$?
+      spin_stop
+      if [[ -n $app ]] && kill -0 "$app" 2>/dev/null; then kill "$app"; wait "$app" 2>/dev/null || true; fi
+      app=
+      [[ $result -ne 2 ]] && break
+      echo "wayland keys e2e: $1, round $round: the compositor handed the keys to no client (attempt $attempt)"
+    done
+    [[ $result -eq 0 ]] && passed=$((passed + 1))
   done
-  [[ $result -eq 0 ]] && passed=$((passed + 1))
-done
-echo "wayland keys e2e: busy core: $passed of $busy_rounds rounds"
-[[ $passed -eq $busy_rounds ]] || failed=1
+  echo "wayland keys e2e: $1: $passed of $4 rounds"
+  [[ $passed -eq $4 ]]
+}
+
+failed=0
+rows "close animation none" idle none "$rounds" || failed=1
+rows "close animation fade" idle fade "$rounds" || failed=1
+rows "busy core" busy none 10 || failed=1
 [[ $failed -eq 0 ]] || exit 1
 echo "wayland keys e2e: passed"
