@@ -35,7 +35,7 @@ cleanup() {
 trap cleanup EXIT
 # To stderr: it may be called inside a round, whose output is its verdict.
 fail() {
-  pw_spin_stop
+  spin_stop
   { echo "desktop keys e2e: $*"; grep -v '^qt\.qpa' "$work/app.log" 2>/dev/null; } >&2
   exit 1
 }
@@ -112,8 +112,8 @@ start() {
   QT_LOGGING_RULES='qt.qpa.input.methods.debug=true' pw_start
   check_im
 }
-spin() { [[ $busy == no ]] || pw_spin_start; }
-unspin() { pw_spin_stop; }
+spin() { [[ $busy == no ]] || spin_start; }
+unspin() { spin_stop; }
 
 hold() {  # KEY SECONDS: held down, the server's own repeat
   spin

@@ -34,11 +34,11 @@ pw_start_wm
 # Holds KEYS for 1.5 s (the server repeats after 660 ms, then every 40 ms)
 # while every core spins.
 hold() {
-  pw_spin_start
+  spin_start
   xdotool keydown "$1"
   sleep 1.5
   xdotool keyup "$1"
-  pw_spin_stop
+  spin_stop
 }
 
 # Set-up steps, then what a person does, then the pets Display must show.
@@ -60,7 +60,7 @@ step() {
     type) xdotool type --delay 0 "$rest" ;;
     key) read -ra keys <<<"$rest"; xdotool key --delay 0 "${keys[@]}" ;;
     hold) hold "$rest" ;;
-    twice) pw_spin_start; xdotool key --delay 0 "$rest" "$rest"; pw_spin_stop ;;
+    twice) spin_start; xdotool key --delay 0 "$rest" "$rest"; spin_stop ;;
     boxes)
       xdotool key alt+d
       box=$(pw_find 'Pet Information') || fail "no box after Alt+D"

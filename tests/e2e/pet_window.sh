@@ -7,11 +7,14 @@
 # pw_start starts the program and focuses its window ($window).
 # pw_shown_pets opens Display Pets and prints the "Pet Name:" line of each
 # box, closing one box after another; pw_field_text prints the focused text
-# box's text. pw_spin_start / pw_spin_stop keep every core busy.
+# box's text. spin_start / spin_stop (spin.sh, sourced here) keep every core
+# busy.
+
+# shellcheck source=tests/e2e/spin.sh
+. "$(dirname "${BASH_SOURCE[0]}")/spin.sh"
 
 app=
 wm=
-spinners=()
 
 pw_start_wm() {
   openbox --sm-disable >/dev/null 2>&1 &
@@ -54,7 +57,7 @@ pw_end() {
 }
 
 pw_cleanup() {
-  pw_spin_stop
+  spin_stop
   if [[ -n $app ]]; then kill "$app" 2>/dev/null || true; fi
   if [[ -n $wm ]]; then kill "$wm" 2>/dev/null || true; fi
 }
@@ -128,22 +131,4 @@ pw_field_settles_at() {
     sleep 0.5
   done
   printf '%s' "$text"
-}
-
-pw_spin_start() {
-  local cores
-  cores=$(nproc)
-  for ((i = 0; i < cores; ++i)); do
-    (while :; do :; done) &
-    spinners+=($!)
-  done
-}
-
-pw_spin_stop() {
-  local pid
-  for pid in "${spinners[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  spinners=()
 }

@@ -50,9 +50,9 @@ for kind in "0 opening" "12 opening" "60 opening" "0 focused"; do
       pw_wait_active "$box" || fail "the box did not get the focus"
       keys=(Return Return M a x)
     fi
-    pw_spin_start
+    spin_start
     xdotool key --delay "$delay" "${keys[@]}"
-    pw_spin_stop
+    spin_stop
     # Done once Max is in Pet Name; a box left open holds it back.
     text=$(pw_field_settles_at Max)
     if [[ $text != Max ]]; then

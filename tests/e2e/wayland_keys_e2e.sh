@@ -5,10 +5,10 @@
 # box and Esc 0.8 s later ends the program. Weston's desktop shell gives the
 # keyboard back to the window below a closed box only once the box's close
 # animation (a fade) is over, about a second later, and sends the keys typed
-# meanwhile to no client at all: no program can keep them. So the row runs
-# with the animation off, and with it on the Esc waits for the compositor's
-# keyboard enter on the window (seen in the protocol log). Each exit must
-# have status 0. Then the same on a busy core, ten rounds: the toolkit's
+# meanwhile to no client at all: no program can keep them. So each Esc waits
+# for the window to have the keyboard back (seen in the protocol log): with
+# the animation off at once, with it on a second later. Each exit must have
+# status 0. Then the same on a busy core, ten rounds: the toolkit's
 # Wayland client, closing down there, can deadlock between its event
 # threads, and the program must still end.
 #   wayland_keys_e2e.sh PROGRAM [ROUNDS]
@@ -26,25 +26,12 @@ done
 
 work=$(mktemp -d)
 app=
-spinners=()
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/spin.sh"
 # The program gets one core of those this script may use; in the busy rounds
 # two spinning processes share it: the close-down's deadlock needs its
 # threads to wait for the core.
 core=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
-spin_start() {
-  for _ in 1 2; do
-    taskset -c "$core" sh -c 'while :; do :; done' &
-    spinners+=($!)
-  done
-}
-spin_stop() {
-  local pid
-  for pid in "${spinners[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  spinners=()
-}
 cleanup() {
   spin_stop
   if [[ -n $app ]]; then kill "$app" 2>/dev/null || true; fi
@@ -111,8 +98,10 @@ start_program() {
   app=$!
   wait_enter 0 || fail "the window never had the keyboard"
 }
-# Presses of Esc (evdev code 1) the program has had.
-escapes() { grep -c 'wl_keyboard[@#][0-9]*\.key([0-9]*, [0-9]*, 1, 1)' "$work/app.log" || true; }
+# Key presses the program has had; of one evdev code (Esc is 1) if given.
+presses() {
+  grep -c "wl_keyboard[@#][0-9]*\\.key([0-9]*, [0-9]*, ${1:-[0-9]*}, 1)" "$work/app.log" || true
+}
 # Waits (10 s at most) until the program has ended; its status into $status.
 ended() {
   timeout 10 tail --pid="$app" -s 0.05 -f /dev/null || return 1
@@ -129,7 +118,7 @@ ended() {
 key_round() {  # BUSY NAME
   local n before
   start_program
-  [[ $1 == busy ]] && spin_start
+  [[ $1 == busy ]] && spin_start_on "$core"
   xdotool type --delay 20 Rex
   xdotool key Return
   n=$(enters)
@@ -146,11 +135,11 @@ key_round() {  # BUSY NAME
   # Under the fading close, the window has the keyboard back a second later.
   wait_enter "$n" || { echo "wayland keys e2e: $2: the window did not get the keyboard back"; return 1; }
   sleep 0.8
-  before=$(escapes)
+  before=$(presses 1)
   xdotool key Escape
   sent=$EPOCHREALTIME
   if ! ended; then
-    [[ $(escapes) -eq $before ]] && return 2
+    [[ $(presses 1) -eq $before ]] && return 2
     echo "wayland keys e2e: $2: the program had the Esc and did not end"
     return 1
   fi
@@ -162,7 +151,6 @@ key_round() {  # BUSY NAME
   # Past the close-down's bound of 3 s, the toolkit's deadlock was cut.
   echo "wayland keys e2e: $2: ended $(((${EPOCHREALTIME/[.,]/} - ${sent/[.,]/}) / 1000)) ms after Esc"
 }
-presses() { grep -c 'wl_keyboard[@#][0-9]*\.key([0-9]*, [0-9]*, [0-9]*, 1)' "$work/app.log" || true; }
 
 # ROUNDS rounds of BUSY under weston with CLOSE-ANIMATION; a round whose keys
 # reached no client is said and run again, three times at most.

@@ -34,7 +34,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-  pw_spin_stop
+  spin_stop
   { echo "wine keys e2e: $*"; cat "$work/app.log" 2>/dev/null; } >&2
   exit 1
 }
@@ -54,20 +54,20 @@ chmod +x "$work/petshop"
 program=$work/petshop
 
 pets() { pw_shown_pets | sed 's/^Pet Name: //' | tr -d '\r' | paste -sd, -; }
-spin() { [[ $busy == no ]] || pw_spin_start; }
+spin() { [[ $busy == no ]] || spin_start; }
 
 round() {
   local got text
   case $1 in
     held)
       xdotool type --delay 20 Rex
-      spin; xdotool keydown Return; sleep 1.5; xdotool keyup Return; pw_spin_stop
+      spin; xdotool keydown Return; sleep 1.5; xdotool keyup Return; spin_stop
       sleep 0.3
       got=$(pets); [[ $got == Rex ]] || echo "the pets are \"$got\", not \"Rex\""
       ;;
     twice)
       xdotool type --delay 20 Ann
-      spin; xdotool key --delay 0 Return Return; pw_spin_stop
+      spin; xdotool key --delay 0 Return Return; spin_stop
       sleep 0.3
       got=$(pets); [[ $got == Ann, ]] || echo "the pets are \"$got\", not \"Ann,\""
       ;;
@@ -76,7 +76,7 @@ round() {
       [[ $1 == two-displays ]] && keys=(alt+d Return Return alt+d Return Return M a x)
       xdotool type --delay 20 Rex; xdotool key Return
       xdotool type --delay 20 Tom; xdotool key Return
-      spin; xdotool key --delay "${DELAY:-0}" "${keys[@]}"; pw_spin_stop
+      spin; xdotool key --delay "${DELAY:-0}" "${keys[@]}"; spin_stop
       text=$(pw_field_settles_at Max)
       [[ $text == Max ]] || { echo "$(pw_boxes | wc -l) boxes open, Pet Name \"$text\" after 30 s"; return; }
       xdotool key alt+c
